@@ -1,0 +1,150 @@
+#include "engine/App.hpp"
+
+#include "engine/Console.hpp"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace engine {
+namespace {
+constexpr double kMaxDt = 0.1;  // a stalled frame is not allowed to jump the world forward further
+}
+
+App::App(AppOptions options) : m_opts(std::move(options))
+{
+    if (m_opts.fps <= 0) m_opts.fps = 60;
+}
+
+App::~App()
+{
+    // Nodes hold textures: free the tree's screens before the renderer goes.
+    while (!m_tree.root()->children().empty()) m_tree.root()->remove_child(m_tree.root()->children().back().get());
+    m_renderer.shutdown();
+    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_sdl_ready) {
+        TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+    }
+}
+
+bool App::init()
+{
+    if (m_opts.headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    }
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+    if (!m_opts.headless) flags |= SDL_INIT_GAMECONTROLLER;
+    if (SDL_Init(flags) != 0) {
+        print_error(std::string("SDL_Init: ") + SDL_GetError());
+        return false;
+    }
+    m_sdl_ready = true;
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    TTF_Init();
+    Uint32 wflags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (m_opts.fullscreen && !m_opts.headless) wflags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (m_opts.headless) wflags = SDL_WINDOW_HIDDEN;
+    m_window = SDL_CreateWindow(m_opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_opts.window_w,
+                                m_opts.window_h, wflags);
+    if (!m_window) {
+        print_error(std::string("SDL_CreateWindow: ") + SDL_GetError());
+        return false;
+    }
+    m_fullscreen = m_opts.fullscreen;
+    if (!m_renderer.init(m_window, m_opts.headless || m_opts.software_renderer)) return false;
+    m_input.window_to_stage = [this](Vec2 p) { return m_renderer.window_to_stage(p); };
+    m_input.touch_to_stage = [this](Vec2 n) { return m_renderer.touch_to_stage(n); };
+    if (!m_opts.headless) m_input.open_connected_gamepads();
+    m_perf_start = SDL_GetPerformanceCounter();
+    m_frame_time = m_last_frame_time = now();
+    return true;
+}
+
+double App::now() const
+{
+    if (m_opts.headless) return double(m_frames) / double(m_opts.fps);
+    return double(SDL_GetPerformanceCounter() - m_perf_start) / double(SDL_GetPerformanceFrequency());
+}
+
+void App::set_fullscreen(bool on)
+{
+    m_fullscreen = on;
+    if (m_window && !m_opts.headless) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+int App::run()
+{
+    while (!m_quit) {
+        double start = now();
+        step_frame();
+        if (!m_opts.headless && m_opts.fps > 0) {
+            double budget = 1.0 / m_opts.fps - (now() - start);
+            if (budget > 0.0005) std::this_thread::sleep_for(std::chrono::duration<double>(budget));
+        }
+    }
+    return m_exit_code;
+}
+
+void App::step_frame()
+{
+    ++m_frames;
+    m_frame_time = now();
+    double dt = std::clamp(m_frame_time - m_last_frame_time, 0.0, kMaxDt);
+    m_prev_frame_time = m_last_frame_time;
+    m_last_frame_time = m_frame_time;
+    if (m_zero_next_dt) {
+        dt = 0;
+        m_zero_next_dt = false;
+    }
+    m_tree.set_frame_time(m_frame_time);
+
+    for (auto& hook : m_frame_hooks) hook(dt);
+    m_tasks.drain();
+
+    m_input.begin_frame();
+    std::vector<InputEvent> events;
+    gather_events(events);
+    for (const auto& ev : events) m_input.record(ev);
+    m_tree.frame(dt, events);
+
+    if (!m_opts.headless || m_draw_requested) {
+        draw();
+        m_draw_requested = false;
+        for (auto& hook : m_after_draw_hooks) hook();
+    }
+}
+
+void App::gather_events(std::vector<InputEvent>& out)
+{
+    SDL_Event ev;
+    Uint32 ticks_now = SDL_GetTicks();
+    while (SDL_PollEvent(&ev)) {
+        if (ev.type == SDL_QUIT) {
+            if (close_requested.connection_count() == 0) quit();
+            else close_requested.emit();
+            continue;
+        }
+        // SDL stamps events in milliseconds when they arrive; place them on the app clock.
+        double age = ev.common.timestamp <= ticks_now ? double(ticks_now - ev.common.timestamp) / 1000.0 : 0.0;
+        double t = m_opts.headless ? m_frame_time : std::clamp(m_frame_time - age, m_prev_frame_time, m_frame_time);
+        m_input.translate(ev, t, out);
+    }
+    for (auto& e : m_injected) out.push_back(std::move(e));
+    m_injected.clear();
+}
+
+void App::draw()
+{
+    m_renderer.clear(clear_color);
+    m_tree.draw(m_renderer);
+    m_renderer.present();
+}
+
+}  // namespace engine

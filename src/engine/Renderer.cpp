@@ -1,0 +1,304 @@
+#include "engine/Renderer.hpp"
+
+#include "engine/Console.hpp"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+constexpr std::size_t kTextCacheSize = 768;
+
+SDL_Color to_sdl(Color c) { return {c.r, c.g, c.b, c.a}; }
+std::uint8_t alpha_of(Color c, float opacity)
+{
+    return std::uint8_t(std::clamp(float(c.a) * opacity, 0.f, 255.f));
+}
+}  // namespace
+
+Texture::~Texture()
+{
+    if (m_tex) SDL_DestroyTexture(m_tex);
+}
+
+Renderer::~Renderer() { shutdown(); }
+
+bool Renderer::init(SDL_Window* window, bool software, int logical_w, int logical_h)
+{
+    m_window = window;
+    m_lw = logical_w;
+    m_lh = logical_h;
+    Uint32 flags = software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    m_r = SDL_CreateRenderer(window, -1, flags);
+    if (!m_r && !software) m_r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_r) {
+        print_error(std::string("No se pudo crear el renderer: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RenderSetLogicalSize(m_r, logical_w, logical_h);
+    SDL_SetRenderDrawBlendMode(m_r, SDL_BLENDMODE_BLEND);
+    if (!TTF_WasInit()) TTF_Init();
+    return true;
+}
+
+void Renderer::shutdown()
+{
+    m_text_lru.clear();
+    m_text_index.clear();
+    m_textures.clear();
+    for (auto& [k, f] : m_fonts) TTF_CloseFont(f);
+    m_fonts.clear();
+    if (m_r) SDL_DestroyRenderer(m_r);
+    m_r = nullptr;
+}
+
+void Renderer::set_fonts(std::string regular_path, std::string bold_path)
+{
+    m_font_paths[0] = std::move(regular_path);
+    m_font_paths[1] = std::move(bold_path);
+}
+
+TexturePtr Renderer::texture_from_surface(SDL_Surface* surface)
+{
+    if (!surface || !m_r) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_r, surface);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return std::make_shared<Texture>(t, surface->w, surface->h);
+}
+
+TexturePtr Renderer::texture_from_bytes(const std::vector<std::uint8_t>& bytes, std::string* error)
+{
+    if (bytes.empty()) {
+        if (error) *error = "empty file";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    if (!s) {
+        if (error) *error = IMG_GetError();
+        return nullptr;
+    }
+    TexturePtr t = texture_from_surface(s);
+    SDL_FreeSurface(s);
+    if (!t && error) *error = SDL_GetError();
+    return t;
+}
+
+TexturePtr Renderer::texture(const std::string& path)
+{
+    auto it = m_textures.find(path);
+    if (it != m_textures.end()) return it->second;
+    TexturePtr t;
+    std::string error = "not found";
+    if (m_loader)
+        if (auto bytes = m_loader(path)) t = texture_from_bytes(*bytes, &error);
+    if (!t && m_reported.insert(path).second) print_error("Falta la imagen " + path + ": " + error);
+    m_textures[path] = t;  // a miss is cached too, so it is reported once and not retried every frame
+    return t;
+}
+
+void Renderer::clear(Color c)
+{
+    SDL_SetRenderDrawColor(m_r, c.r, c.g, c.b, 255);
+    SDL_RenderClear(m_r);
+}
+
+void Renderer::present()
+{
+    SDL_RenderPresent(m_r);
+    m_draw_calls = 0;
+}
+
+void Renderer::draw_texture(const Texture& tex, const Transform2D& xf, float opacity, Color mod, bool centered,
+                            const Rect* region, Vec2 size, bool flip_h)
+{
+    Vec2 sz = size.x > 0 ? size : (region ? Vec2{region->w, region->h} : tex.size());
+    Vec2 sc = xf.scale();
+    float w = sz.x * std::abs(sc.x), h = sz.y * std::abs(sc.y);
+    if (w <= 0 || h <= 0) return;
+    Vec2 c = centered ? xf.origin() : xf.apply(sz / 2);
+    SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+    SDL_Rect src;
+    if (region) src = {int(region->x), int(region->y), int(region->w), int(region->h)};
+    SDL_SetTextureAlphaMod(tex.sdl(), alpha_of(mod, opacity));
+    SDL_SetTextureColorMod(tex.sdl(), mod.r, mod.g, mod.b);
+    double deg = xf.rotation() * 180.0 / kPi;
+    int flip = (flip_h ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(m_r, tex.sdl(), region ? &src : nullptr, &dst, deg, nullptr, SDL_RendererFlip(flip));
+    ++m_draw_calls;
+}
+
+void Renderer::draw_nine_slice(const Texture& tex, const Transform2D& xf, Rect dest, int m, float opacity, Color mod)
+{
+    Vec2 o = xf.apply({dest.x, dest.y});
+    Vec2 sc = xf.scale();
+    float W = dest.w * sc.x, H = dest.h * sc.y;
+    int tw = tex.width(), th = tex.height();
+    m = std::min({m, tw / 2, th / 2});
+    float mx = std::min(float(m), W / 2), my = std::min(float(m), H / 2);
+    SDL_SetTextureAlphaMod(tex.sdl(), alpha_of(mod, opacity));
+    SDL_SetTextureColorMod(tex.sdl(), mod.r, mod.g, mod.b);
+    const int sx[4] = {0, m, tw - m, tw};
+    const int sy[4] = {0, m, th - m, th};
+    const float dx[4] = {o.x, o.x + mx, o.x + W - mx, o.x + W};
+    const float dy[4] = {o.y, o.y + my, o.y + H - my, o.y + H};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            SDL_Rect s{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
+            SDL_FRect d{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+            if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) continue;
+            SDL_RenderCopyF(m_r, tex.sdl(), &s, &d);
+            ++m_draw_calls;
+        }
+}
+
+void Renderer::fill_rect(const Transform2D& xf, Rect r, Color c, float opacity)
+{
+    Vec2 p[4] = {xf.apply({r.x, r.y}), xf.apply({r.x + r.w, r.y}), xf.apply({r.x + r.w, r.y + r.h}), xf.apply({r.x, r.y + r.h})};
+    SDL_Color col = to_sdl(c);
+    col.a = alpha_of(c, opacity);
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, col, {0, 0}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(m_r, nullptr, v, 4, idx, 6);
+    ++m_draw_calls;
+}
+
+void Renderer::outline_rect(const Transform2D& xf, Rect r, Color c, float t, float opacity)
+{
+    Vec2 p[4] = {xf.apply({r.x, r.y}), xf.apply({r.x + r.w, r.y}), xf.apply({r.x + r.w, r.y + r.h}), xf.apply({r.x, r.y + r.h})};
+    for (int i = 0; i < 4; ++i) line(p[i], p[(i + 1) % 4], t, c, opacity);
+}
+
+void Renderer::line(Vec2 a, Vec2 b, float thickness, Color c, float opacity)
+{
+    Vec2 d = (b - a).normalized();
+    Vec2 n{-d.y * thickness / 2, d.x * thickness / 2};
+    SDL_Color col = to_sdl(c);
+    col.a = alpha_of(c, opacity);
+    SDL_Vertex v[4] = {{{a.x + n.x, a.y + n.y}, col, {0, 0}},
+                       {{b.x + n.x, b.y + n.y}, col, {0, 0}},
+                       {{b.x - n.x, b.y - n.y}, col, {0, 0}},
+                       {{a.x - n.x, a.y - n.y}, col, {0, 0}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(m_r, nullptr, v, 4, idx, 6);
+    ++m_draw_calls;
+}
+
+void Renderer::fill_circle(Vec2 center, float radius, Color c, float opacity)
+{
+    constexpr int kSeg = 32;
+    SDL_Color col = to_sdl(c);
+    col.a = alpha_of(c, opacity);
+    SDL_Vertex v[kSeg + 1];
+    int idx[kSeg * 3];
+    v[0] = {{center.x, center.y}, col, {0, 0}};
+    for (int i = 0; i < kSeg; ++i) {
+        float a = 2 * kPi * float(i) / kSeg;
+        v[i + 1] = {{center.x + std::cos(a) * radius, center.y + std::sin(a) * radius}, col, {0, 0}};
+        idx[i * 3] = 0;
+        idx[i * 3 + 1] = i + 1;
+        idx[i * 3 + 2] = (i + 1) % kSeg + 1;
+    }
+    SDL_RenderGeometry(m_r, nullptr, v, kSeg + 1, idx, kSeg * 3);
+    ++m_draw_calls;
+}
+
+TTF_Font* Renderer::font(int size, bool bold)
+{
+    size = std::clamp(size, 4, 400);
+    auto key = std::make_pair(size, bold);
+    auto it = m_fonts.find(key);
+    if (it != m_fonts.end()) return it->second;
+    int i = bold ? 1 : 0;
+    if (m_font_bytes[i].empty() && m_loader && !m_font_paths[i].empty()) {
+        if (auto b = m_loader(m_font_paths[i])) m_font_bytes[i] = std::move(*b);
+        else if (m_reported.insert(m_font_paths[i]).second) print_error("Falta la fuente " + m_font_paths[i]);
+    }
+    TTF_Font* f = nullptr;
+    if (!m_font_bytes[i].empty())
+        f = TTF_OpenFontRW(SDL_RWFromConstMem(m_font_bytes[i].data(), int(m_font_bytes[i].size())), 1, size);
+    m_fonts[key] = f;
+    return f;
+}
+
+TexturePtr Renderer::text_texture(const std::string& utf8, int size, bool bold, int width)
+{
+    TextKey key{utf8, size, bold, width};
+    auto it = m_text_index.find(key);
+    if (it != m_text_index.end()) {
+        m_text_lru.splice(m_text_lru.begin(), m_text_lru, it->second);
+        return it->second->second;
+    }
+    TTF_Font* f = font(size, bold);
+    if (!f || utf8.empty()) return nullptr;
+    SDL_Surface* s = width > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), {255, 255, 255, 255}, Uint32(width))
+                               : TTF_RenderUTF8_Blended(f, utf8.c_str(), {255, 255, 255, 255});
+    TexturePtr t = texture_from_surface(s);
+    if (s) SDL_FreeSurface(s);
+    m_text_lru.emplace_front(key, t);
+    m_text_index[key] = m_text_lru.begin();
+    if (m_text_lru.size() > kTextCacheSize) {
+        m_text_index.erase(m_text_lru.back().first);
+        m_text_lru.pop_back();
+    }
+    return t;
+}
+
+Vec2 Renderer::measure_text(const std::string& utf8, int size, bool bold, float width)
+{
+    if (utf8.empty()) return {0, float(size)};
+    TexturePtr t = text_texture(utf8, size, bold, int(width));
+    return t ? t->size() : Vec2{};
+}
+
+void Renderer::text(const Transform2D& xf, const std::string& utf8, int size, Color c, float opacity, Align align, bool bold,
+                    float width)
+{
+    if (utf8.empty()) return;
+    TexturePtr t = text_texture(utf8, size, bold, int(width));
+    if (!t) return;
+    float box = width > 0 ? width : float(t->width());
+    float x = 0;
+    if (align == Align::Center) x = (box - float(t->width())) / 2 - (width > 0 ? 0 : box / 2);
+    else if (align == Align::Right) x = width > 0 ? box - float(t->width()) : -float(t->width());
+    Transform2D at = xf * Transform2D::make({x, 0}, 0, {1, 1});
+    draw_texture(*t, at, opacity, c, false);
+}
+
+bool Renderer::save_screenshot(const std::string& png_path)
+{
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_r, &w, &h) != 0) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!s) return false;
+    SDL_RenderSetLogicalSize(m_r, 0, 0);
+    SDL_Rect vp{0, 0, w, h};
+    int r = SDL_RenderReadPixels(m_r, &vp, SDL_PIXELFORMAT_ABGR8888, s->pixels, s->pitch);
+    SDL_RenderSetLogicalSize(m_r, m_lw, m_lh);
+    bool ok = r == 0 && IMG_SavePNG(s, png_path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+Vec2 Renderer::window_to_stage(Vec2 px) const
+{
+    // SDL already maps mouse coordinates through the logical size.
+    return px;
+}
+
+Vec2 Renderer::touch_to_stage(Vec2 n) const
+{
+    int ww = m_lw, wh = m_lh;
+    if (m_window) SDL_GetWindowSize(m_window, &ww, &wh);
+    float scale = std::min(float(ww) / float(m_lw), float(wh) / float(m_lh));
+    float ox = (float(ww) - float(m_lw) * scale) / 2, oy = (float(wh) - float(m_lh) * scale) / 2;
+    return {(n.x * float(ww) - ox) / scale, (n.y * float(wh) - oy) / scale};
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// Owns the root node and runs one frame of the node tree in a fixed order.
+#pragma once
+
+#include "engine/Node.hpp"
+#include "engine/Signal.hpp"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Area;
+class Renderer;
+struct InputEvent;
+
+class SceneTree {
+public:
+    SceneTree();
+    ~SceneTree();
+
+    Node* root() const { return m_root.get(); }
+
+    bool paused() const { return m_paused; }
+    void set_paused(bool paused) { m_paused = paused; }
+
+    // One frame, in this order: frame_started (clock-driven work such as chart events), the input
+    // events in arrival order, process, zone overlap events, then deferred frees.
+    void frame(double dt, std::vector<InputEvent>& events);
+    void dispatch_input(InputEvent& event);
+    void process(double dt);
+    void update_areas();
+    void flush_deletions();
+
+    void draw(Renderer& r) const;
+
+    std::vector<Node*> nodes_in_group(const std::string& group) const;
+
+    // Raised at the start of each frame before input, with the frame's dt.
+    Signal<double> frame_started;
+
+    // Time of the frame being processed, on the app clock (seconds).
+    double frame_time() const { return m_frame_time; }
+    void set_frame_time(double t) { m_frame_time = t; }
+
+private:
+    friend class Node;
+    friend class Area;
+    void queue_delete(Node* node);
+    void forget(Node* node);
+    void register_area(Area* area);
+
+    std::unique_ptr<Node> m_root;
+    bool m_paused = false;
+    double m_frame_time = 0;
+    std::vector<NodeRef<Node>> m_delete_queue;
+    std::vector<Area*> m_areas;
+};
+
+}  // namespace engine
