@@ -39,6 +39,10 @@ public:
     // Raised at the start of each frame before input, with the frame's dt.
     Signal<double> frame_started;
 
+    // The control that has keyboard and gamepad focus, if any.
+    Node* focus_owner() const { return m_focus.get(); }
+    void set_focus_owner(Node* node) { m_focus = NodeRef<Node>(node); }
+
     // Time of the frame being processed, on the app clock (seconds).
     double frame_time() const { return m_frame_time; }
     void set_frame_time(double t) { m_frame_time = t; }
@@ -55,6 +59,7 @@ private:
     double m_frame_time = 0;
     std::vector<NodeRef<Node>> m_delete_queue;
     std::vector<Area*> m_areas;
+    NodeRef<Node> m_focus;
 };
 
 }  // namespace engine
