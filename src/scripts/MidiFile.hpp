@@ -1,0 +1,29 @@
+// Standard MIDI File reader for song charts: turns notes.mid into a time-sorted list of note-on and
+// note-off events in seconds. Built to survive hostile files: every read is bounded by the bytes
+// present, problems become warnings, and whatever could be read is kept.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct MidiNoteEvent {
+    double time;  // seconds from the chart start
+    int note;
+    int velocity;
+    bool on;  // a note-on with velocity 0 is read as a note-off
+    int channel;
+    int track;  // index of the track chunk in the file, from 0
+};
+
+struct MidiChart {
+    // Sorted by time. At one time: note-offs first, then the flick marker's note-on, then the other
+    // note-ons; otherwise file order (track, then position in the track).
+    std::vector<MidiNoteEvent> events;
+    std::vector<std::string> warnings;  // also printed to the console as they are found
+    double duration = 0;                // seconds until the last track ends
+    bool complete = true;               // false when part of the file could not be read
+};
+
+MidiChart parse_midi(std::span<const std::uint8_t> bytes);
