@@ -322,9 +322,7 @@ def parse_ogg_vorbis(data):
         last_flags = flags
     if serial0 is None:
         raise FormatError("empty file: no Ogg pages")
-    if len(packets) < 3:
-        raise FormatError("Ogg stream ends before the three Vorbis headers")
-    ident = packets[0]
+    ident = packets[0] if packets else b""
     if len(ident) < 30 or ident[0] != 1 or ident[1:7] != b"vorbis":
         raise FormatError("Ogg stream is not Vorbis: no Vorbis identification header")
     version, channels, rate = struct.unpack("<IBI", ident[7:16])
@@ -336,6 +334,8 @@ def parse_ogg_vorbis(data):
     b0, b1 = blocksizes & 0x0F, blocksizes >> 4
     if not (6 <= b0 <= b1 <= 13) or not framing & 1:
         raise FormatError("Vorbis identification header has invalid block sizes or framing bit")
+    if len(packets) < 3:
+        raise FormatError("Ogg stream ends before the three Vorbis headers")
     if packets[1][:7] != b"\x03vorbis":
         raise FormatError("Vorbis comment header missing")
     if packets[2][:7] != b"\x05vorbis":
