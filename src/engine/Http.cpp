@@ -1,0 +1,438 @@
+#include "engine/Http.hpp"
+
+#include "engine/Console.hpp"
+#include "engine/Error.hpp"
+#include "engine/TaskQueue.hpp"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+
+#ifndef _WIN32
+#include <csignal>
+#include <pthread.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+constexpr std::size_t kMaxUrlLength = 8192;
+constexpr std::size_t kMaxRequestHeaders = 64;
+constexpr std::size_t kMaxResponseHeaders = 256;
+constexpr long kMaxRedirects = 5;
+// How long the worker sleeps in one poll when nothing happens; cancel() wakes it earlier.
+constexpr int kPollMs = 250;
+
+void init_curl_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+// A short, printable form of outside text for console lines.
+std::string printable(std::string_view text)
+{
+    std::string out;
+    for (char c : text.substr(0, 120)) {
+        const auto u = static_cast<unsigned char>(c);
+        out += (u < 0x20 || u >= 0x7f) ? '?' : c;
+    }
+    if (text.size() > 120) out += "...";
+    return out;
+}
+
+bool valid_header_line(const std::string& h)
+{
+    return !h.empty() && h.size() <= 8192 && h.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+int map_curl_code(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return COMPLETED;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return CANT_RESOLVE;
+    case CURLE_COULDNT_CONNECT:
+        return CANT_CONNECT;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+        return TLS_HANDSHAKE_ERROR;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TIMEOUT;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return REDIRECT_LIMIT_REACHED;
+    case CURLE_FILESIZE_EXCEEDED:
+        return BODY_SIZE_LIMIT_EXCEEDED;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return CANCELLED;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return CONNECTION_ERROR;
+    default:
+        return REQUEST_FAILED;
+    }
+}
+
+}  // namespace
+
+bool is_web_url(std::string_view url)
+{
+    if (url.size() > kMaxUrlLength) return false;
+    std::size_t host_at;
+    if (starts_with_nocase(url, "https://"))
+        host_at = 8;
+    else if (starts_with_nocase(url, "http://"))
+        host_at = 7;
+    else
+        return false;
+    if (host_at >= url.size() || url[host_at] == '/' || url[host_at] == '?' || url[host_at] == '#') return false;
+    return std::all_of(url.begin(), url.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7f;
+    });
+}
+
+struct HttpRequest::Job {
+    std::string url;
+    std::vector<std::string> headers;
+    Method method = GET;
+    std::string body;
+    bool to_file = false;
+    std::string file_path;
+    HttpSettings settings;
+    std::weak_ptr<char> alive;
+};
+
+namespace {
+
+// What the curl callbacks of one transfer work on; lives on the worker's stack.
+struct Transfer {
+    std::atomic<bool>* cancel;
+    std::atomic<std::int64_t>* downloaded;
+    std::atomic<std::int64_t>* body_size;
+    std::FILE* file = nullptr;
+    std::int64_t cap = 0;
+    std::string body;
+    std::vector<std::string> headers;
+    bool over_cap = false;
+    bool write_failed = false;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (n == 0) return 0;
+    if (t.cancel->load()) return 0;
+    const std::int64_t so_far = t.downloaded->load();
+    if (so_far + static_cast<std::int64_t>(n) > t.cap) {
+        t.over_cap = true;
+        return 0;
+    }
+    if (t.file) {
+        if (std::fwrite(data, 1, n, t.file) != n) {
+            t.write_failed = true;
+            return 0;
+        }
+    } else {
+        t.body.append(data, n);
+    }
+    t.downloaded->store(so_far + static_cast<std::int64_t>(n));
+    return n;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    std::string_view line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (starts_with_nocase(line, "http/")) {
+        // A new response (after a redirect or an interim 1xx): only the last one is reported.
+        t.headers.clear();
+        t.body_size->store(-1);
+        return n;
+    }
+    if (line.empty()) return n;
+    if (starts_with_nocase(line, "content-length:")) {
+        std::string_view value = line.substr(15);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        std::int64_t length = -1;
+        auto [end, err] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (err == std::errc() && length >= 0) t.body_size->store(length);
+    }
+    if (t.headers.size() < kMaxResponseHeaders) t.headers.emplace_back(line);
+    return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
+}
+
+}  // namespace
+
+HttpRequest::HttpRequest(TaskQueue& queue, HttpSettings settings) : m_queue(queue), m_settings(std::move(settings))
+{
+    init_curl_once();
+    m_multi = curl_multi_init();
+    if (!m_multi) print_error("HttpRequest: could not create the network client (out of memory?)");
+}
+
+HttpRequest::~HttpRequest()
+{
+    stop_worker();
+    if (m_multi) curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+}
+
+void HttpRequest::stop_worker()
+{
+    if (!m_worker.joinable()) return;
+    m_cancel = true;
+    if (m_multi) curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    m_worker.join();
+}
+
+void HttpRequest::cancel()
+{
+    if (!m_busy) return;
+    stop_worker();
+    m_busy = false;
+}
+
+int HttpRequest::request(const std::string& url, const std::vector<std::string>& headers, Method method, std::string body)
+{
+    Job job;
+    job.url = url;
+    job.headers = headers;
+    job.method = method;
+    job.body = std::move(body);
+    return start(std::move(job));
+}
+
+int HttpRequest::post_json(const std::string& url, const nlohmann::json& data)
+{
+    return request(url, {"Content-Type: application/json"}, POST,
+                   data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+int HttpRequest::download_to_file(const std::string& url, const std::string& file_path)
+{
+    Job job;
+    job.url = url;
+    job.to_file = true;
+    job.file_path = file_path;
+    return start(std::move(job));
+}
+
+int HttpRequest::start(Job job)
+{
+    if (m_busy) return ERR_BUSY;
+    if (!is_web_url(job.url)) {
+        print_error("HttpRequest: refused address (only http:// and https:// are requested): " + printable(job.url));
+        return ERR_INVALID_PARAMETER;
+    }
+    if (job.headers.size() > kMaxRequestHeaders ||
+        !std::all_of(job.headers.begin(), job.headers.end(), valid_header_line)) {
+        print_error("HttpRequest: refused request headers (empty, too many, or holding a line break)");
+        return ERR_INVALID_PARAMETER;
+    }
+    if ((job.method == GET || job.method == HEAD) && !job.body.empty()) {
+        print_error("HttpRequest: a GET or HEAD request carries no body");
+        return ERR_INVALID_PARAMETER;
+    }
+    if (job.to_file && job.file_path.empty()) return ERR_INVALID_PARAMETER;
+    if (!m_multi) return ERR_UNAVAILABLE;
+
+    // The previous worker has already posted its completion; it only has to be reaped.
+    if (m_worker.joinable()) m_worker.join();
+    m_cancel = false;
+    m_downloaded = 0;
+    m_body_size = -1;
+    job.settings = m_settings;
+    job.alive = m_alive;
+    ++m_generation;
+    try {
+        m_worker = std::thread(&HttpRequest::run, this, std::move(job), m_generation);
+    } catch (const std::system_error&) {
+        print_error("HttpRequest: could not start the request thread");
+        return ERR_CANT_CREATE;
+    }
+    m_busy = true;
+    return OK;
+}
+
+void HttpRequest::run(Job job, std::uint64_t generation)
+{
+#ifndef _WIN32
+    // A peer closing the socket must not kill the process with SIGPIPE.
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &block, nullptr);
+#endif
+    HttpResult res;
+    Transfer t{&m_cancel, &m_downloaded, &m_body_size};
+    t.cap = job.to_file ? job.settings.max_download_bytes : static_cast<std::int64_t>(job.settings.max_body_bytes);
+
+    auto finish = [&] {
+        m_queue.post([this, alive = job.alive, generation, res = std::move(res)] {
+            // Runs on the main thread, where the facility is destroyed, so the check cannot race.
+            if (alive.expired() || generation != m_generation) return;
+            m_busy = false;
+            request_completed.emit(res);
+        });
+    };
+
+    if (job.to_file) {
+        t.file = std::fopen(job.file_path.c_str(), "wb");
+        if (!t.file) {
+            res.result = DOWNLOAD_FILE_CANT_OPEN;
+            finish();
+            return;
+        }
+    }
+
+    CURL* easy = curl_easy_init();
+    curl_slist* header_list = nullptr;
+    bool has_expect = false;
+    for (const auto& h : job.headers) {
+        has_expect = has_expect || starts_with_nocase(h, "expect:");
+        header_list = curl_slist_append(header_list, h.c_str());
+    }
+    // "Expect:" with no value removes curl's own Expect: 100-continue; it is not sent.
+    if ((job.method == POST || job.method == PUT) && !has_expect) header_list = curl_slist_append(header_list, "Expect:");
+
+    if (!easy) {
+        res.result = REQUEST_FAILED;
+    } else {
+        curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        if (!job.settings.ca_bundle.empty()) {
+            // Trust exactly this bundle, not the system folder of certificates as well.
+            curl_easy_setopt(easy, CURLOPT_CAINFO, job.settings.ca_bundle.c_str());
+            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        }
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, job.settings.connect_timeout_ms));
+        if (job.to_file) {
+            // A big download may take long; it fails when it stalls for the transfer time-out.
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (job.settings.transfer_timeout_ms + 999) / 1000));
+        } else {
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, job.settings.transfer_timeout_ms));
+        }
+        if (t.cap > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+        switch (job.method) {
+        case GET:
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            break;
+        case HEAD:
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            break;
+        case PUT:
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+            [[fallthrough]];
+        case POST:
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, job.body.c_str());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+            break;
+        }
+
+        auto* multi = static_cast<CURLM*>(m_multi);
+        curl_multi_add_handle(multi, easy);
+        bool done = false;
+        CURLcode code = CURLE_OK;
+        while (!done && !m_cancel.load()) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                done = true;
+                break;
+            }
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+                    code = msg->data.result;
+                    done = true;
+                }
+            }
+            if (done || m_cancel.load()) break;
+            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        }
+
+        if (!done) {
+            res.result = CANCELLED;
+        } else if (code == CURLE_WRITE_ERROR) {
+            res.result = t.over_cap ? BODY_SIZE_LIMIT_EXCEEDED
+                         : t.write_failed ? DOWNLOAD_FILE_WRITE_ERROR
+                         : m_cancel.load() ? CANCELLED
+                                           : REQUEST_FAILED;
+        } else {
+            res.result = map_curl_code(code);
+        }
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        res.status = static_cast<int>(status);
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+    }
+    curl_slist_free_all(header_list);
+
+    if (t.file) {
+        const bool flushed = std::fflush(t.file) == 0;
+        const bool closed = std::fclose(t.file) == 0;
+        if (res.result == COMPLETED && !(flushed && closed)) res.result = DOWNLOAD_FILE_WRITE_ERROR;
+    }
+    res.headers = std::move(t.headers);
+    if (res.result == COMPLETED) res.body = std::move(t.body);
+    finish();
+}
+
+}  // namespace engine
