@@ -1,3 +1,6 @@
+// The tests need the cpp-httplib library, whose pkg-config flags define CPPHTTPLIB_OPENSSL_SUPPORT.
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
@@ -581,3 +584,14 @@ TEST_F(HttpTest, RedirectsStayOnTheWebAndAreLimited)
 }
 
 }  // namespace
+
+#else
+
+#include <gtest/gtest.h>
+
+TEST(HttpTest, NeedsTheHttpsTestServer)
+{
+    FAIL() << "the test program is built without cpp-httplib: link the tests with pkg-config's cpp-httplib";
+}
+
+#endif  // CPPHTTPLIB_OPENSSL_SUPPORT

@@ -1,3 +1,7 @@
+// cpp-httplib on Debian is a compiled library; its pkg-config flags define
+// CPPHTTPLIB_OPENSSL_SUPPORT, so without that definition the library is not linked either.
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+
 #include "TestHttpsServer.hpp"
 
 #include <openssl/bio.h>
@@ -151,3 +155,5 @@ void TestHttpsServer::stop()
 }
 
 }  // namespace test_support
+
+#endif  // CPPHTTPLIB_OPENSSL_SUPPORT
