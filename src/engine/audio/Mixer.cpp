@@ -1,0 +1,650 @@
+#include "engine/audio/Mixer.hpp"
+
+#include "engine/Console.hpp"
+#include "engine/audio/AudioPlayer.hpp"
+#include "engine/audio/StreamReader.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+constexpr int kBlockFrames = 256;  // the mixer works in blocks of this many output frames
+constexpr int kChunkFrames = 512;  // frames decoded per read of a voice's stream
+constexpr int kMaxBuses = 16;
+
+double steady_seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// What the main thread asks of a voice and what the audio thread reports back. Guarded by the
+// mixer's lock.
+struct VoiceShared {
+    bool in_use = false;
+    bool dirty = false;  // a command waits for the audio thread
+    bool stop_requested = false;
+    std::unique_ptr<StreamReader> pending;  // a new playback to take up
+    std::uint64_t pending_serial = 0;
+    std::int64_t pending_start = 0;
+    int pending_rate = 0;
+    bool pending_loop = false;
+    std::int64_t pending_length = 0;
+    bool paused = false;
+    float gain = 1.0f;
+    int bus = 0;
+
+    // Reported at the end of each callback, for the playback `serial`.
+    std::uint64_t serial = 0;
+    bool ended = false;
+    double source_end = 0.0;    // source frame reached by the mixer (unwrapped across loops)
+    double segment_start = 0.0; // source frame where the current unpaused stretch began
+    double advance_end = 0.0;   // output frame at which the voice last advanced
+};
+
+// A voice as the audio thread sees it; touched by no other thread while a device runs.
+struct VoiceRt {
+    std::unique_ptr<StreamReader> reader;
+    bool active = false;
+    bool ended = false;
+    bool paused = false;
+    bool eof = false;
+    bool loop = false;
+    std::uint64_t serial = 0;
+    int bus = 0;
+    float gain = 1.0f;
+    int source_rate = 0;
+    std::int64_t length = 0;
+    std::uint32_t acc = 0;  // fraction of a source frame, in units of 1/output rate
+    std::int64_t source_frame = 0;
+    double segment_start = 0.0;
+    double advance_end = 0.0;
+    // Decoded frames; buf[bp] is the frame at source_frame, valid up to bl.
+    std::array<float, 2 * (kChunkFrames + 1)> buf{};
+    int bp = 0;
+    int bl = 0;
+};
+
+}  // namespace
+
+struct Mixer::State {
+    std::mutex mutex;
+    std::array<VoiceShared, kMaxVoices> shared;
+    std::array<VoiceRt, kMaxVoices> rt;
+    std::array<AudioPlayer*, kMaxVoices> players{};  // main thread only
+    std::vector<std::unique_ptr<StreamReader>> retired;  // freed by the main thread
+    std::vector<std::unique_ptr<StreamReader>> to_free;  // main thread's side of `retired`
+    std::uint64_t serial_counter = 0;
+
+    int bus_count = 0;  // the last bus is Master
+    std::array<float, kMaxBuses> bus_db{};
+    std::array<float, kMaxBuses> bus_gain{};       // set by the main thread
+    std::array<float, kMaxBuses> bus_gain_rt{};    // audio thread's copy, ramped per block
+    std::array<float, kMaxBuses> bus_gain_next{};  // audio thread's target for this callback
+    std::array<std::vector<float>, kMaxBuses> bus_buf;
+    std::array<bool, kMaxBuses> bus_used{};
+
+    std::uint64_t frames_mixed = 0;  // published under the lock
+    std::uint64_t frames_rt = 0;     // audio thread's running count
+    double render_time = 0.0;
+    bool rendered = false;
+    double latency_frames = 0.0;
+    bool interpolate = false;  // device timing: positions follow the clock between callbacks
+    std::function<double()> clock = steady_seconds;
+
+    std::vector<float> scratch;
+    std::vector<std::pair<int, std::uint64_t>> ended_now;
+
+    void retire(std::unique_ptr<StreamReader> r)
+    {
+        if (!r) return;
+        // The capacity is reserved for every voice twice over, so this never allocates.
+        if (retired.size() < retired.capacity()) retired.push_back(std::move(r));
+    }
+
+    // Called with the lock held: moves finished decoders out to be freed after unlocking.
+    void collect_retired_locked()
+    {
+        for (auto& r : retired) to_free.push_back(std::move(r));
+        retired.clear();
+    }
+    void free_collected() { to_free.clear(); }
+};
+
+namespace {
+
+// Moves the unread frames to the front and decodes more behind them. False when nothing new came.
+bool refill(VoiceRt& v)
+{
+    if (v.eof) return false;
+    const int keep = std::max(0, v.bl - v.bp);
+    if (keep > 0 && v.bp > 0) std::copy_n(v.buf.data() + 2 * v.bp, 2 * keep, v.buf.data());
+    v.bp = 0;
+    v.bl = keep;
+    int got = v.reader->read(v.buf.data() + 2 * keep, kChunkFrames + 1 - keep);
+    if (got == 0 && v.loop && v.reader->rewind()) got = v.reader->read(v.buf.data() + 2 * keep, kChunkFrames + 1 - keep);
+    if (got <= 0) {
+        v.eof = true;
+        return false;
+    }
+    v.bl = keep + got;
+    return true;
+}
+
+// Adds n output frames of the voice into dst; returns how many it produced before its end.
+int mix_voice(VoiceRt& v, float* dst, int n, std::uint32_t out_rate)
+{
+    const float g = v.gain;
+    int i = 0;
+    if (static_cast<std::uint32_t>(v.source_rate) == out_rate) {
+        while (i < n) {
+            if (v.bp >= v.bl && !refill(v)) {
+                v.ended = true;
+                return i;
+            }
+            const int k = std::min(n - i, v.bl - v.bp);
+            const float* s = v.buf.data() + 2 * v.bp;
+            float* o = dst + 2 * i;
+            for (int j = 0; j < 2 * k; ++j) o[j] += s[j] * g;
+            v.bp += k;
+            v.source_frame += k;
+            i += k;
+        }
+        // Learn of the end now, not one callback late.
+        if (v.bp >= v.bl && !refill(v)) v.ended = true;
+        return i;
+    }
+
+    // Linear interpolation between the frame at source_frame and the next, stepped exactly by
+    // source rate / output rate with an integer remainder, so positions never drift.
+    const float inv_out = 1.0f / static_cast<float>(out_rate);
+    const std::uint32_t src_rate = static_cast<std::uint32_t>(v.source_rate);
+    static constexpr float kSilence[2] = {0.0f, 0.0f};
+    for (; i < n; ++i) {
+        if (v.bl - v.bp < 2) refill(v);
+        if (v.bp >= v.bl) {
+            v.ended = true;
+            return i;
+        }
+        const float* cur = v.buf.data() + 2 * v.bp;
+        const float* nxt = v.bp + 1 < v.bl ? cur + 2 : kSilence;
+        const float f = static_cast<float>(v.acc) * inv_out;
+        dst[2 * i] += (cur[0] + (nxt[0] - cur[0]) * f) * g;
+        dst[2 * i + 1] += (cur[1] + (nxt[1] - cur[1]) * f) * g;
+        v.acc += src_rate;
+        while (v.acc >= out_rate) {
+            v.acc -= out_rate;
+            ++v.bp;
+            ++v.source_frame;
+            if (v.bp >= v.bl && !refill(v)) {
+                v.acc = 0;
+                v.ended = true;
+                return i + 1;
+            }
+        }
+    }
+    return i;
+}
+
+std::vector<std::string> standard_buses() { return {"Music", "Effects", "Music_live", "Effects_pads_live", "Skills_live"}; }
+
+}  // namespace
+
+Mixer::Mixer() : Mixer(standard_buses()) {}
+
+Mixer::Mixer(std::vector<std::string> bus_names) : m_bus_names(std::move(bus_names)), m_state(std::make_unique<State>())
+{
+    std::erase(m_bus_names, std::string(kMasterBus));
+    if (m_bus_names.size() > kMaxBuses - 1) m_bus_names.resize(kMaxBuses - 1);
+    m_bus_names.emplace_back(kMasterBus);
+    auto& s = *m_state;
+    s.bus_count = static_cast<int>(m_bus_names.size());
+    for (int b = 0; b < kMaxBuses; ++b) {
+        s.bus_gain[b] = s.bus_gain_rt[b] = s.bus_gain_next[b] = 1.0f;
+        s.bus_buf[b].assign(2 * kBlockFrames, 0.0f);
+    }
+    s.retired.reserve(2 * kMaxVoices);
+    s.to_free.reserve(2 * kMaxVoices);
+    s.ended_now.reserve(kMaxVoices);
+}
+
+Mixer::~Mixer()
+{
+    close();
+    for (AudioPlayer* p : m_state->players) {
+        if (!p) continue;
+        p->m_mixer = nullptr;
+        p->m_voice = -1;
+    }
+}
+
+bool Mixer::open_device(int rate, int buffer_frames)
+{
+    close();
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(std::clamp(buffer_frames, 64, 8192));
+    want.callback = &Mixer::device_callback;
+    want.userdata = this;
+    SDL_AudioSpec got{};
+    const SDL_AudioDeviceID dev =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (dev == 0) {
+        print_error(std::string("Mixer: cannot open the audio device: ") + SDL_GetError());
+        return false;
+    }
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_rate = got.freq;
+        // The device plays one buffer while the next is mixed.
+        m_state->latency_frames = got.samples;
+        m_state->interpolate = true;
+        m_state->rendered = false;
+        for (auto& v : m_state->rt) v.acc %= static_cast<std::uint32_t>(m_rate);
+    }
+    m_device = dev;
+    m_mode = Mode::Device;
+    SDL_PauseAudioDevice(dev, 0);
+    return true;
+}
+
+void Mixer::open_virtual(int rate)
+{
+    close();
+    std::lock_guard lock(m_state->mutex);
+    m_rate = std::clamp(rate, 8000, 384000);
+    m_state->latency_frames = 0.0;
+    m_state->interpolate = false;
+    m_state->scratch.assign(2 * 1024, 0.0f);
+    for (auto& v : m_state->rt) v.acc %= static_cast<std::uint32_t>(m_rate);
+    m_virtual_carry = 0.0;
+    m_mode = Mode::Virtual;
+}
+
+void Mixer::open_external(int rate, double latency_seconds)
+{
+    close();
+    std::lock_guard lock(m_state->mutex);
+    m_rate = std::clamp(rate, 8000, 384000);
+    m_state->latency_frames = std::max(0.0, latency_seconds) * m_rate;
+    m_state->interpolate = true;
+    m_state->rendered = false;
+    for (auto& v : m_state->rt) v.acc %= static_cast<std::uint32_t>(m_rate);
+    m_mode = Mode::External;
+}
+
+void Mixer::close()
+{
+    if (m_device != 0) {
+        SDL_CloseAudioDevice(m_device);  // waits for a running callback to return
+        m_device = 0;
+    }
+    m_mode = Mode::Closed;
+}
+
+void Mixer::advance_virtual(double seconds)
+{
+    if (m_mode != Mode::Virtual || !(seconds > 0.0)) return;
+    m_virtual_carry += seconds * m_rate;
+    // A hair of tolerance so that 1/60 s at 48 kHz is 800 frames, not 799 and a carry.
+    const double whole = std::floor(m_virtual_carry + 1e-7);
+    m_virtual_carry -= whole;
+    auto frames = static_cast<std::uint64_t>(whole);
+    auto& scratch = m_state->scratch;
+    const std::uint64_t chunk = scratch.size() / 2;
+    while (frames > 0) {
+        const auto n = static_cast<int>(std::min(frames, chunk));
+        mix(scratch.data(), n);
+        frames -= n;
+    }
+}
+
+void Mixer::render(float* out, int frames)
+{
+    if (frames <= 0) return;
+    if (m_mode == Mode::Device) {
+        std::fill_n(out, 2 * frames, 0.0f);
+        return;
+    }
+    mix(out, frames);
+}
+
+void Mixer::device_callback(void* self, std::uint8_t* stream, int len)
+{
+    static_cast<Mixer*>(self)->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+}
+
+void Mixer::mix(float* out, int frames)
+{
+    auto& s = *m_state;
+    const int buses = s.bus_count;
+    const auto out_rate = static_cast<std::uint32_t>(m_rate);
+
+    {
+        // Take up the main thread's commands.
+        std::lock_guard lock(s.mutex);
+        for (int i = 0; i < kMaxVoices; ++i) {
+            VoiceShared& sh = s.shared[i];
+            if (!sh.dirty) continue;
+            sh.dirty = false;
+            VoiceRt& v = s.rt[i];
+            if (sh.stop_requested) {
+                sh.stop_requested = false;
+                s.retire(std::move(v.reader));
+                v.active = false;
+            }
+            if (sh.pending) {
+                s.retire(std::move(v.reader));
+                v.reader = std::move(sh.pending);
+                v.active = true;
+                v.ended = false;
+                v.eof = false;
+                v.serial = sh.pending_serial;
+                v.source_rate = sh.pending_rate;
+                v.loop = sh.pending_loop;
+                v.length = sh.pending_length;
+                v.acc = 0;
+                v.source_frame = sh.pending_start;
+                v.segment_start = static_cast<double>(sh.pending_start);
+                v.advance_end = static_cast<double>(s.frames_rt);
+                v.bp = v.bl = 0;
+                v.paused = sh.paused;
+            }
+            if (v.paused && !sh.paused) {
+                v.segment_start = v.source_frame + static_cast<double>(v.acc) / out_rate;
+                v.advance_end = static_cast<double>(s.frames_rt);
+            }
+            v.paused = sh.paused;
+            v.gain = sh.gain;
+            v.bus = sh.bus;
+        }
+        for (int b = 0; b < buses; ++b) s.bus_gain_next[b] = s.bus_gain[b];
+    }
+
+    int done = 0;
+    while (done < frames) {
+        const int n = std::min(kBlockFrames, frames - done);
+        s.bus_used.fill(false);
+        for (int i = 0; i < kMaxVoices; ++i) {
+            VoiceRt& v = s.rt[i];
+            if (!v.active || v.ended || v.paused) continue;
+            float* dst = s.bus_buf[v.bus].data();
+            if (!s.bus_used[v.bus]) {
+                std::fill_n(dst, 2 * n, 0.0f);
+                s.bus_used[v.bus] = true;
+            }
+            const int produced = mix_voice(v, dst, n, out_rate);
+            v.advance_end = static_cast<double>(s.frames_rt + produced);
+        }
+
+        // Sum the buses into Master; a changed volume ramps over the block instead of clicking.
+        float* o = out + 2 * done;
+        std::fill_n(o, 2 * n, 0.0f);
+        const int master = buses - 1;
+        const float inv_n = 1.0f / static_cast<float>(n);
+        for (int b = 0; b < master; ++b) {
+            const float g0 = s.bus_gain_rt[b];
+            const float g1 = s.bus_gain_next[b];
+            s.bus_gain_rt[b] = g1;
+            if (!s.bus_used[b]) continue;
+            const float* src = s.bus_buf[b].data();
+            if (g0 == g1) {
+                for (int j = 0; j < 2 * n; ++j) o[j] += src[j] * g1;
+            } else {
+                for (int j = 0; j < n; ++j) {
+                    const float g = g0 + (g1 - g0) * (j + 1) * inv_n;
+                    o[2 * j] += src[2 * j] * g;
+                    o[2 * j + 1] += src[2 * j + 1] * g;
+                }
+            }
+        }
+        if (s.bus_used[master]) {
+            const float* src = s.bus_buf[master].data();
+            for (int j = 0; j < 2 * n; ++j) o[j] += src[j];
+        }
+        const float m0 = s.bus_gain_rt[master];
+        const float m1 = s.bus_gain_next[master];
+        s.bus_gain_rt[master] = m1;
+        for (int j = 0; j < n; ++j) {
+            const float g = m0 == m1 ? m1 : m0 + (m1 - m0) * (j + 1) * inv_n;
+            o[2 * j] = std::clamp(o[2 * j] * g, -1.0f, 1.0f);
+            o[2 * j + 1] = std::clamp(o[2 * j + 1] * g, -1.0f, 1.0f);
+        }
+        s.frames_rt += n;
+        done += n;
+    }
+
+    {
+        // Report positions and ends.
+        std::lock_guard lock(s.mutex);
+        for (int i = 0; i < kMaxVoices; ++i) {
+            VoiceRt& v = s.rt[i];
+            VoiceShared& sh = s.shared[i];
+            if (!v.active) {
+                if (sh.serial == v.serial) sh.serial = 0;
+                continue;
+            }
+            sh.serial = v.serial;
+            sh.ended = v.ended;
+            sh.source_end = v.source_frame + static_cast<double>(v.acc) / out_rate;
+            sh.segment_start = v.segment_start;
+            sh.advance_end = v.advance_end;
+        }
+        s.frames_mixed = s.frames_rt;
+        if (s.interpolate) s.render_time = s.clock();
+        s.rendered = true;
+    }
+}
+
+bool Mixer::set_bus_volume_db(std::string_view bus, float db)
+{
+    const int b = bus_index(bus);
+    if (b < 0) return false;
+    if (std::isnan(db)) db = -std::numeric_limits<float>::infinity();
+    std::lock_guard lock(m_state->mutex);
+    m_state->bus_db[b] = db;
+    m_state->bus_gain[b] = db_to_linear(db);
+    return true;
+}
+
+float Mixer::bus_volume_db(std::string_view bus) const
+{
+    const int b = bus_index(bus);
+    if (b < 0) return -std::numeric_limits<float>::infinity();
+    std::lock_guard lock(m_state->mutex);
+    return m_state->bus_db[b];
+}
+
+float Mixer::linear_to_db(float linear)
+{
+    if (!(linear > 0.0f)) return -std::numeric_limits<float>::infinity();
+    return 20.0f * std::log10(linear);
+}
+
+float Mixer::db_to_linear(float db)
+{
+    if (std::isnan(db) || db == -std::numeric_limits<float>::infinity()) return 0.0f;
+    return std::pow(10.0f, db / 20.0f);
+}
+
+void Mixer::update()
+{
+    auto& s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        s.collect_retired_locked();
+        s.ended_now.clear();
+        for (int i = 0; i < kMaxVoices; ++i) {
+            const VoiceShared& sh = s.shared[i];
+            const AudioPlayer* p = s.players[i];
+            if (sh.in_use && sh.ended && sh.serial != 0 && p && p->m_playing && p->m_serial == sh.serial)
+                s.ended_now.emplace_back(i, sh.serial);
+        }
+    }
+    s.free_collected();
+    if (s.ended_now.empty()) return;
+    // A slot may disconnect, destroy or restart any player, so each one is looked up again.
+    const auto ended = s.ended_now;
+    for (const auto& [voice, serial] : ended) {
+        AudioPlayer* p = s.players[voice];
+        if (!p || p->m_serial != serial || !p->m_playing) continue;
+        p->m_playing = false;
+        p->finished.emit();
+    }
+}
+
+double Mixer::device_latency_seconds() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->latency_frames / m_rate;
+}
+
+std::uint64_t Mixer::frames_mixed() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->frames_mixed;
+}
+
+void Mixer::set_clock(std::function<double()> now_seconds)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->clock = now_seconds ? std::move(now_seconds) : std::function<double()>(steady_seconds);
+}
+
+int Mixer::bus_index(std::string_view bus) const
+{
+    for (std::size_t i = 0; i < m_bus_names.size(); ++i)
+        if (m_bus_names[i] == bus) return static_cast<int>(i);
+    return -1;
+}
+
+int Mixer::acquire_voice(AudioPlayer* player, int bus)
+{
+    auto& s = *m_state;
+    std::lock_guard lock(s.mutex);
+    for (int i = 0; i < kMaxVoices; ++i) {
+        VoiceShared& sh = s.shared[i];
+        if (sh.in_use) continue;
+        sh.in_use = true;
+        sh.bus = bus;
+        sh.gain = 1.0f;
+        sh.paused = false;
+        sh.ended = false;
+        sh.dirty = true;
+        s.players[i] = player;
+        return i;
+    }
+    return -1;
+}
+
+void Mixer::release_voice(int voice)
+{
+    auto& s = *m_state;
+    std::unique_ptr<StreamReader> unused;
+    {
+        std::lock_guard lock(s.mutex);
+        VoiceShared& sh = s.shared[voice];
+        sh.in_use = false;
+        sh.stop_requested = true;
+        unused = std::move(sh.pending);
+        sh.dirty = true;
+        s.players[voice] = nullptr;
+        s.collect_retired_locked();
+    }
+    s.free_collected();
+}
+
+std::uint64_t Mixer::next_serial()
+{
+    std::lock_guard lock(m_state->mutex);
+    return ++m_state->serial_counter;
+}
+
+void Mixer::voice_start(int voice, std::unique_ptr<StreamReader> reader, std::uint64_t serial,
+                        std::int64_t start_frame, int source_rate, bool loop, std::int64_t length_frames, bool paused)
+{
+    auto& s = *m_state;
+    std::unique_ptr<StreamReader> unused;
+    {
+        std::lock_guard lock(s.mutex);
+        VoiceShared& sh = s.shared[voice];
+        unused = std::move(sh.pending);  // a start the audio thread never took up
+        sh.pending = std::move(reader);
+        sh.pending_serial = serial;
+        sh.pending_start = start_frame;
+        sh.pending_rate = source_rate;
+        sh.pending_loop = loop;
+        sh.pending_length = length_frames;
+        sh.paused = paused;
+        sh.dirty = true;
+        s.collect_retired_locked();
+    }
+    s.free_collected();
+}
+
+void Mixer::voice_stop(int voice)
+{
+    auto& s = *m_state;
+    std::unique_ptr<StreamReader> unused;
+    {
+        std::lock_guard lock(s.mutex);
+        VoiceShared& sh = s.shared[voice];
+        unused = std::move(sh.pending);
+        sh.stop_requested = true;
+        sh.dirty = true;
+        s.collect_retired_locked();
+    }
+    s.free_collected();
+}
+
+void Mixer::voice_set_paused(int voice, bool paused)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->shared[voice].paused = paused;
+    m_state->shared[voice].dirty = true;
+}
+
+void Mixer::voice_set_gain(int voice, float gain)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->shared[voice].gain = gain;
+    m_state->shared[voice].dirty = true;
+}
+
+bool Mixer::voice_ended(int voice, std::uint64_t serial) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const VoiceShared& sh = m_state->shared[voice];
+    return sh.serial == serial && sh.ended;
+}
+
+bool Mixer::voice_position(int voice, std::uint64_t serial, int source_rate, double& frame) const
+{
+    const auto& s = *m_state;
+    std::lock_guard lock(m_state->mutex);
+    const VoiceShared& sh = s.shared[voice];
+    if (sh.serial != serial) return false;
+    // The output frame being heard now: behind the mixed count by the latency, advancing with the
+    // clock between callbacks, but never ahead of what was mixed.
+    double heard = static_cast<double>(s.frames_mixed);
+    if (s.interpolate) {
+        const double elapsed = s.rendered ? std::max(0.0, s.clock() - s.render_time) : 0.0;
+        heard = std::min(heard, heard - s.latency_frames + elapsed * m_rate);
+    }
+    const double step = static_cast<double>(source_rate) / m_rate;
+    const double behind = std::max(0.0, sh.advance_end - heard);
+    frame = std::max(sh.segment_start, sh.source_end - behind * step);
+    return true;
+}
+
+}  // namespace engine
