@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"BomAndCrlf", "\xEF\xBB\xBF[song]\r\nname = Foo\r\nartist=Bar\r\n",
                  {{"song", "name", S("Foo")}, {"song", "artist", S("Bar")}}, true},
+        ReadCase{"ByteOrderMarksOfGluedFiles", "\xEF\xBB\xBF[s]\nname=x\n\xEF\xBB\xBF [t]\n\xEF\xBB\xBFk=1\n",
+                 {{"s", "name", S("x")}, {"t", "k", I(1)}}, true},
         ReadCase{"LoneCrLineEnds", "[a]\rx=1\ry=2", {{"a", "x", I(1)}, {"a", "y", I(2)}}, true},
         ReadCase{"MixedLineEnds", "[a]\nx=1\r\ny=2\rz=3\n\n\r\n",
                  {{"a", "x", I(1)}, {"a", "y", I(2)}, {"a", "z", I(3)}}, true},
@@ -210,7 +212,7 @@ TEST(IniFile, RefusesNamesThatCannotBeWritten)
     const Case refused[] = {{"s", ""},      {"s", "a=b"},      {"s", "a\nb"},  {"s", " a"},
                             {"s", "a "},    {"s", "[x"},       {"s", ";x"},    {"s", "#x"},
                             {"a]b", "k"},   {"a\nb", "k"},     {" s", "k"},    {"s", std::string("a\0b", 3)},
-                            {"s", "\xFF"}};
+                            {"s", "\xFF"},  {"s", "\xEF\xBB\xBFk"}};
     for (const Case& c : refused) {
         IniFile ini;
         EXPECT_FALSE(ini.set(c.section, c.key, std::int64_t(1))) << c.section << "/" << c.key;

@@ -25,6 +25,17 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+// Trims a whole line. Byte-order marks are dropped at the start of any line, not only the first,
+// since files glued together keep the marks of their parts.
+std::string_view trim_line(std::string_view s)
+{
+    for (;;) {
+        s = trim(s);
+        if (s.substr(0, 3) != "\xEF\xBB\xBF") return s;
+        s.remove_prefix(3);
+    }
+}
+
 std::string fold(std::string_view s)
 {
     std::string out(s);
@@ -286,7 +297,7 @@ bool valid_key(std::string_view key)
 {
     if (key.empty() || !valid_name_text(key)) return false;
     if (key.find('=') != std::string_view::npos) return false;
-    return key[0] != '[' && key[0] != ';' && key[0] != '#';
+    return key[0] != '[' && key[0] != ';' && key[0] != '#' && key == trim_line(key);
 }
 
 bool valid_section(std::string_view name)
@@ -386,7 +397,6 @@ IniLoad IniFile::parse(std::string_view text)
 {
     clear();
     IniLoad result;
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
     // Position of the section being filled; keys before the first header go to section "".
     std::size_t current = static_cast<std::size_t>(-1);
@@ -407,7 +417,7 @@ IniLoad IniFile::parse(std::string_view text)
         }
         ++line_no;
 
-        std::string_view line = trim(raw);
+        std::string_view line = trim_line(raw);
         if (line.empty()) continue;
         if (line[0] == ';' || line[0] == '#') continue;  // whatever a comment holds, it is ignored
         if (!is_text_line(line)) {
