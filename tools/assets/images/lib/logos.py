@@ -86,12 +86,12 @@ def engine_logo():
 def event_banner():
     out = [scenes.concert("night", seed=31)]
     gid, gd = lin_grad([(0, "#2a0f4a", 0), (0.6, "#2a0f4a", 0), (1, "#12051f", 0.75)])
-    cast = [("duvid", "uniform", "phones", "smirk", 170, 150, 0.52),
-            ("roriva", "uniform", "bass", "calm", 1110, 150, 0.52),
-            ("ziv", "uniform", "sticks", "grin", 360, 110, 0.56),
-            ("zuvado", "uniform", "keytar", "happy", 920, 110, 0.56),
-            ("darozo", "live_darozo", "guitar", "tsun_blush", 470, 70, 0.62),
-            ("reded", "live_reded", "mic", "shout", 760, 70, 0.62)]
+    cast = [("duvid", "uniform", "phones", "smirk", 150, 200, 0.44),
+            ("ziv", "uniform", "sticks", "grin", 1130, 200, 0.44),
+            ("roriva", "uniform", "bass", "calm", 340, 170, 0.47),
+            ("zuvado", "uniform", "keytar", "happy", 940, 170, 0.47),
+            ("darozo", "live_darozo", "guitar", "tsun_blush", 535, 140, 0.5),
+            ("reded", "live_reded", "mic", "shout", 745, 140, 0.5)]
     for mk, o, p, e, x, y, s in cast:
         fig = figure.figure(mk, o, p, e)
         out.append(g(fig, transform="translate(%s,%s) scale(%s) translate(-326,0)" % (f(x), f(y), f(s))))
