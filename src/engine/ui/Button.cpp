@@ -1,0 +1,196 @@
+#include "engine/ui/Button.hpp"
+
+#include "engine/Input.hpp"
+#include "engine/ui/UiDraw.hpp"
+
+#include <algorithm>
+
+namespace engine {
+
+Button* ButtonGroup::pressed_button() const
+{
+    for (const auto& ref : m_buttons)
+        if (Button* b = ref.get(); b && b->button_pressed()) return b;
+    return nullptr;
+}
+
+std::vector<Button*> ButtonGroup::buttons() const
+{
+    std::vector<Button*> out;
+    for (const auto& ref : m_buttons)
+        if (Button* b = ref.get()) out.push_back(b);
+    return out;
+}
+
+void ButtonGroup::join(Button* b)
+{
+    std::erase_if(m_buttons, [](const NodeRef<Button>& r) { return !r.get(); });
+    m_buttons.emplace_back(b);
+}
+
+void ButtonGroup::leave(Button* b)
+{
+    std::erase_if(m_buttons, [b](const NodeRef<Button>& r) { return !r.get() || r.get() == b; });
+}
+
+void ButtonGroup::release_others(Button* keep)
+{
+    for (Button* b : buttons())
+        if (b != keep) b->set_button_pressed(false);
+}
+
+Button::Button(std::string name, std::string text_, Vec2 size_) : Control(std::move(name), size_), text(std::move(text_))
+{
+    focusable = true;
+}
+
+Button::~Button()
+{
+    if (m_group) m_group->leave(this);
+}
+
+void Button::set_button_group(std::shared_ptr<ButtonGroup> group)
+{
+    if (m_group) m_group->leave(this);
+    m_group = std::move(group);
+    if (!m_group) return;
+    toggle_mode = true;
+    m_group->join(this);
+    if (m_button_pressed) m_group->release_others(this);
+}
+
+void Button::set_button_pressed(bool on)
+{
+    if (!toggle_mode || on == m_button_pressed) return;
+    m_button_pressed = on;
+    NodeRef<Button> self(this);
+    std::shared_ptr<ButtonGroup> group = m_group;  // kept alive while the signals run
+    if (on && group) group->release_others(this);
+    if (!self.get()) return;
+    toggled.emit(on);
+    if (on && group && self.get()) group->selection_changed.emit(this);
+}
+
+void Button::activate()
+{
+    NodeRef<Button> self(this);
+    if (toggle_mode) {
+        // In a group the pressed button stays pressed: one of them is always chosen.
+        if (!(m_group && m_button_pressed)) set_button_pressed(!m_button_pressed);
+        if (!self.get()) return;
+    }
+    pressed.emit();
+}
+
+void Button::end_touch_hold()
+{
+    m_touch_finger = -1;
+    m_touch_inside = false;
+    button_up.emit();
+}
+
+void Button::cancel_press()
+{
+    if (m_touch_finger >= 0) end_touch_hold();
+}
+
+void Button::focus_changed(bool focused)
+{
+    if (!focused && m_accept_held) {
+        m_accept_held = false;
+        button_up.emit();
+    }
+}
+
+void Button::gui_input(InputEvent& ev)
+{
+    NodeRef<Button> self(this);
+    switch (ev.type) {
+    case InputEvent::Type::TouchDown:
+        if (m_touch_finger >= 0 || !is_visible_in_tree() || !has_point(ev.pos)) return;
+        // A disabled button still covers what lies beneath it, and a list under it may still drag.
+        ev.handled = true;
+        notify_touch_to_ancestors(ev);
+        if (!self.get() || disabled) return;
+        m_touch_finger = ev.finger;
+        m_touch_inside = true;
+        button_down.emit();
+        if (self.get() && action_mode_press && is_interactive()) activate();
+        return;
+    case InputEvent::Type::TouchMove:
+        if (ev.finger == m_touch_finger) m_touch_inside = has_point(ev.pos);
+        return;
+    case InputEvent::Type::TouchUp: {
+        if (ev.finger != m_touch_finger || m_touch_finger < 0) return;
+        bool inside = has_point(ev.pos);
+        ev.handled = true;
+        end_touch_hold();
+        if (!self.get()) return;
+        notify_touch_to_ancestors(ev);
+        if (self.get() && inside && !action_mode_press && is_interactive()) activate();
+        return;
+    }
+    case InputEvent::Type::Action:
+        if (!is_interactive()) return;
+        if (ev.action == "ui_accept" && has_focus()) {
+            ev.handled = true;
+            if (ev.pressed && !m_accept_held) {
+                m_accept_held = true;
+                button_down.emit();
+                if (self.get()) activate();
+            } else if (!ev.pressed && m_accept_held) {
+                m_accept_held = false;
+                button_up.emit();
+            }
+            return;
+        }
+        if (ev.pressed && !shortcut_action.empty() && ev.action == shortcut_action) {
+            ev.handled = true;
+            activate();
+        }
+        return;
+    default: return;
+    }
+}
+
+void Button::draw_frame(Renderer& r, const Transform2D& xf, float opacity) const
+{
+    const Rect rc = local_rect();
+    const TexturePtr& tex = disabled ? texture_disabled : (shows_pressed_look() ? texture_pressed : texture_normal);
+    if (tex) {
+        r.draw_nine_slice(*tex, xf, rc, nine_slice_margin, opacity, modulate);
+    } else {
+        Color c = disabled ? color_disabled : (shows_pressed_look() ? color_pressed : color_normal);
+        fill_round_rect(r, xf, rc, corner_radius, c, opacity);
+    }
+    if (!has_focus() || disabled) return;
+    if (texture_focus) r.draw_nine_slice(*texture_focus, xf, rc, nine_slice_margin, opacity, modulate);
+    else outline_round_rect(r, xf, {rc.x + 1.5f, rc.y + 1.5f, rc.w - 3, rc.h - 3}, corner_radius, color_focus, 3, opacity);
+}
+
+void Button::draw_caption(Renderer& r, const Transform2D& xf, float opacity, Rect area, bool centred) const
+{
+    Vec2 isz = icon ? (icon_size.x > 0 ? icon_size : icon->size()) : Vec2{};
+    Vec2 tsz = text.empty() ? Vec2{} : r.measure_text(text, font_size, bold);
+    float gap = (icon && tsz.x > 0) ? icon_gap : 0;
+    float total = isz.x + gap + tsz.x;
+    float x = centred ? area.x + (area.w - total) / 2 : area.x;
+    // Held buttons sink by a unit, so a press shows even without a pressed picture.
+    float sink = is_held() ? 1.f : 0.f;
+    if (icon) {
+        Transform2D at = xf * Transform2D::make({x, area.y + (area.h - isz.y) / 2 + sink}, 0, {1, 1});
+        r.draw_texture(*icon, at, opacity, disabled ? Color{160, 160, 160, 255} : Color{}, false, nullptr, isz);
+    }
+    if (tsz.x > 0) {
+        Transform2D at = xf * Transform2D::make({x + isz.x + gap, area.y + (area.h - tsz.y) / 2 + sink}, 0, {1, 1});
+        r.text(at, text, font_size, disabled ? font_color_disabled : font_color, opacity, Align::Left, bold);
+    }
+}
+
+void Button::draw(Renderer& r, const Transform2D& xf, float opacity) const
+{
+    draw_frame(r, xf, opacity);
+    draw_caption(r, xf, opacity, local_rect(), true);
+}
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+// A push or toggle button with picture looks (nine-slice) or a drawn fallback, a centred text and an
+// optional icon. It reacts to touch (press inside, release inside), to "ui_accept" while focused and
+// to an optional shortcut action anywhere. Sounds are left to whoever listens to its signals.
+#pragma once
+
+#include "engine/Renderer.hpp"
+#include "engine/ui/Control.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Button;
+
+// Radio behaviour: at most one button of the group is pressed; pressing one releases the others.
+class ButtonGroup {
+public:
+    Button* pressed_button() const;
+    std::vector<Button*> buttons() const;
+    // Raised when a button of the group becomes the pressed one.
+    Signal<Button*> selection_changed;
+
+private:
+    friend class Button;
+    void join(Button* b);
+    void leave(Button* b);
+    void release_others(Button* keep);
+    std::vector<NodeRef<Button>> m_buttons;
+};
+
+class Button : public Control {
+public:
+    explicit Button(std::string name = {}, std::string text = {}, Vec2 size = {220, 56});
+    ~Button() override;
+
+    // Looks: drawn as nine-slice panels; a missing one falls back to a rounded rectangle.
+    TexturePtr texture_normal, texture_pressed, texture_disabled, texture_focus;
+    int nine_slice_margin = 16;
+    Color modulate{};
+    Color color_normal{52, 58, 86, 235};
+    Color color_pressed{88, 98, 150, 245};
+    Color color_disabled{44, 44, 52, 200};
+    Color color_focus{255, 214, 92, 255};  // the ring around the focused button
+    float corner_radius = 12;
+
+    std::string text;  // UTF-8
+    int font_size = 24;
+    bool bold = false;
+    Color font_color{240, 240, 248, 255};
+    Color font_color_disabled{130, 130, 142, 255};
+    TexturePtr icon;
+    Vec2 icon_size;  // zero: the icon's own size
+    float icon_gap = 10;
+
+    // Raises `pressed` when the touch goes down instead of when it comes up.
+    bool action_mode_press = false;
+    bool toggle_mode = false;
+    // An action that presses the button from anywhere, focused or not (a back button on "ui_cancel").
+    std::string shortcut_action;
+
+    Signal<> pressed;
+    Signal<> button_down;
+    Signal<> button_up;
+    Signal<bool> toggled;
+
+    bool button_pressed() const { return m_button_pressed; }
+    // Changes the toggle state (toggle buttons only), raising `toggled` when it changes.
+    void set_button_pressed(bool on);
+    void set_button_group(std::shared_ptr<ButtonGroup> group);
+    const std::shared_ptr<ButtonGroup>& button_group() const { return m_group; }
+    // Held down now by a touch inside it or by "ui_accept".
+    bool is_held() const { return (m_touch_finger >= 0 && m_touch_inside) || m_accept_held; }
+    // Whether it shows the pressed look (held, or toggled on).
+    bool shows_pressed_look() const { return !disabled && (is_held() || m_button_pressed); }
+
+    void cancel_press() override;
+    void draw(Renderer& r, const Transform2D& xf, float opacity) const override;
+
+protected:
+    void gui_input(InputEvent& event) override;
+    void focus_changed(bool focused) override;
+    // The panel (look and focus ring) and the icon with the text centred in `area`.
+    void draw_frame(Renderer& r, const Transform2D& xf, float opacity) const;
+    void draw_caption(Renderer& r, const Transform2D& xf, float opacity, Rect area, bool centred) const;
+
+private:
+    void activate();
+    void end_touch_hold();
+
+    std::shared_ptr<ButtonGroup> m_group;
+    bool m_button_pressed = false;
+    int m_touch_finger = -1;
+    bool m_touch_inside = false;
+    bool m_accept_held = false;
+};
+
+}  // namespace engine
