@@ -213,19 +213,23 @@ FACE_D = ("M-88,-50 C-90,10 -84,40 -54,72 C-32,94 -12,103 0,104 "
 # ------------------------------------------------------------------ hair
 
 def bangs_d(m):
-    tips = sorted([(x, y - 8) for x, y in m["bangs"]], key=lambda t: -t[0])
+    """Front hair: the crown, then one pointed clump per tip, right to left.
+    Each clump leaves its notch straight down and closes in on its tip from
+    above, which gives full strands with sharp ends."""
+    tips = sorted([(x - (5 if x > 0 else -5) * (abs(x) > 20), y - 8) for x, y in m["bangs"]],
+                  key=lambda t: -t[0])
     notch = m["notch"]
     d = ["M-106,-8 C-114,-104 -62,-154 0,-154 C62,-154 114,-104 106,-8"]
     prev = (106, -8)
     for i, (tx, ty) in enumerate(tips):
         if i > 0:
-            px = tips[i - 1][0]
+            px, py = tips[i - 1]
             nx = (px + tx) / 2.0
             ny = notch + (8 if i % 2 else -6)
-            # strand edge curving into the notch, then out to the next tip
-            d.append("Q%s,%s %s,%s" % (f(px * 0.75 + nx * 0.25), f(ny + (tips[i - 1][1] - ny) * 0.35),
-                                       f(nx), f(ny)))
-            d.append("Q%s,%s %s,%s" % (f(tx * 0.72 + nx * 0.28), f(ny + (ty - ny) * 0.4), f(tx), f(ty)))
+            d.append("C%s,%s %s,%s %s,%s" % (f(px - (px - nx) * 0.3), f(py - 14), f(nx + (px - nx) * 0.08),
+                                            f(ny + (py - ny) * 0.45), f(nx), f(ny)))
+            d.append("C%s,%s %s,%s %s,%s" % (f(nx - (nx - tx) * 0.08), f(ny + (ty - ny) * 0.45),
+                                            f(tx + (nx - tx) * 0.3), f(ty - 14), f(tx), f(ty)))
         else:
             d.append("Q%s,%s %s,%s" % (f(104), f(ty - 20), f(tx), f(ty)))
         prev = (tx, ty)
