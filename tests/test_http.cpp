@@ -336,6 +336,11 @@ TEST_F(HttpTest, DownloadWritesTheFileAndCountsBytesWhileItRuns)
             return sink.write(pack.data() + offset, n);
         });
     });
+    // File hosts answer with a redirect first; its own small body must not reach the file.
+    srv.server().Get("/pack-link", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/pack");
+        res.set_content("moved", "text/plain");
+    });
     srv.start();
 
     const std::string file = tmp + "/data.zip";
@@ -344,7 +349,7 @@ TEST_F(HttpTest, DownloadWritesTheFileAndCountsBytesWhileItRuns)
         old << std::string(pack.size() + 1000, 'o');  // a longer, stale file is replaced, not patched
     }
     HttpRequest req(queue, settings());
-    ASSERT_EQ(req.download_to_file(url("/pack"), file), engine::OK);
+    ASSERT_EQ(req.download_to_file(url("/pack-link"), file), engine::OK);
     ASSERT_TRUE(wait_for([&] { return req.downloaded_bytes() >= static_cast<std::int64_t>(first_part); }));
     EXPECT_EQ(req.downloaded_bytes(), static_cast<std::int64_t>(first_part));
     EXPECT_EQ(req.body_size(), static_cast<std::int64_t>(pack.size()));
@@ -548,6 +553,7 @@ TEST_F(HttpTest, RedirectsStayOnTheWebAndAreLimited)
     srv.server().Get("/hop", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("X-Hop", "yes");
         res.set_redirect("/final");
+        res.set_content("this page has moved", "text/plain");  // must not end up in the body
     });
     srv.server().Get(R"(/chain/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
         const int n = std::stoi(req.matches[1]);

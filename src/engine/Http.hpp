@@ -60,6 +60,7 @@ class HttpRequest {
 public:
     enum Method { GET, POST, PUT, HEAD };
 
+    // `queue` is the main thread's queue and must outlive the facility.
     HttpRequest(TaskQueue& queue, HttpSettings settings);
     // Stops a running request and waits for its thread; its completion is never emitted.
     ~HttpRequest();

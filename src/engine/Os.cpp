@@ -147,7 +147,8 @@ std::string Os::documents_dir() const
     }
 #endif
     if (home.empty()) return {};
-    return without_trailing_slashes(home) + "/Documents";
+    const std::string base = without_trailing_slashes(home);
+    return (base == "/" ? std::string() : base) + "/Documents";
 }
 
 std::string Os::user_data_dir() const
