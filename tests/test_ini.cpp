@@ -377,6 +377,15 @@ TEST_F(IniFiles, LoadReportsWhyAFileCannotBeRead)
 
     r = ini.load(path("missing_folder/song.ini"));
     EXPECT_EQ(r.error, engine::ERR_FILE_NOT_FOUND);
+
+    // Neither a pipe without a writer nor a loop of links may hang or crash the reader.
+    ASSERT_EQ(::mkfifo(path("pipe.ini").c_str(), 0600), 0);
+    EXPECT_EQ(ini.load(path("pipe.ini")).error, engine::ERR_FILE_CANT_OPEN);
+    fs::create_symlink(path("loop_b.ini"), path("loop_a.ini"));
+    fs::create_symlink(path("loop_a.ini"), path("loop_b.ini"));
+    r = ini.load(path("loop_a.ini"));
+    EXPECT_NE(r.error, engine::OK);
+    EXPECT_FALSE(r.message.empty());
 }
 
 TEST_F(IniFiles, LoadOfAFileWithoutReadPermission)

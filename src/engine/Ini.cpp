@@ -486,19 +486,19 @@ IniLoad IniFile::load(const std::string& path, std::size_t max_bytes)
     fs::file_status st = fs::status(path, ec);
     if (!fs::exists(st)) return fail(ERR_FILE_NOT_FOUND, "no such file");
     if (fs::is_directory(st)) return fail(ERR_FILE_CANT_OPEN, "is a folder, not a file");
-    if (fs::is_regular_file(st)) {
-        auto size = fs::file_size(path, ec);
-        if (!ec && size > max_bytes)
-            return fail(ERR_FILE_CANT_READ, "file of " + std::to_string(size) + " bytes is over the limit of " +
-                                                std::to_string(max_bytes) + " bytes; not read");
-    }
+    // Pipes and devices could block or never end; link loops land here too.
+    if (!fs::is_regular_file(st)) return fail(ERR_FILE_CANT_OPEN, "not a regular file");
+    auto size = fs::file_size(path, ec);
+    if (!ec && size > max_bytes)
+        return fail(ERR_FILE_CANT_READ, "file of " + std::to_string(size) + " bytes is over the limit of " +
+                                            std::to_string(max_bytes) + " bytes; not read");
 
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         int e = errno;
         return fail(error_from_errno(e, ERR_FILE_CANT_OPEN), std::string("cannot open: ") + std::strerror(e));
     }
-    // The size seen above may be stale or absent (pipes, growing files), so the read itself is bounded.
+    // The file may grow after the size was taken, so the read itself is bounded.
     std::string data;
     char buf[65536];
     bool too_big = false, read_error = false;
