@@ -1,6 +1,7 @@
 #include "engine/ui/Button.hpp"
 
 #include "engine/Input.hpp"
+#include "engine/SceneTree.hpp"
 #include "engine/ui/UiDraw.hpp"
 
 #include <algorithm>
@@ -144,7 +145,8 @@ void Button::gui_input(InputEvent& ev)
             }
             return;
         }
-        if (ev.pressed && !shortcut_action.empty() && ev.action == shortcut_action) {
+        if (ev.pressed && !shortcut_action.empty() && ev.action == shortcut_action &&
+            !(tree() && tree()->focus_owner() != this && focus_claims(tree(), ev))) {
             ev.handled = true;
             activate();
         }

@@ -149,6 +149,12 @@ bool Control::has_point(Vec2 stage_pos) const
     return true;
 }
 
+bool Control::focus_claims(const SceneTree* tree, const InputEvent& event)
+{
+    auto* owner = tree ? dynamic_cast<const Control*>(tree->focus_owner()) : nullptr;
+    return owner && owner->is_interactive() && owner->claims_event(event);
+}
+
 void Control::notify_touch_to_ancestors(const InputEvent& event)
 {
     NodeRef<Control> self(this);

@@ -53,6 +53,12 @@ public:
     bool has_point(Vec2 stage_pos) const;
     Vec2 to_local(Vec2 stage_pos) const;
 
+    // Whether this control, holding the focus, keeps an event to itself even when others would
+    // see it first (a text entry keeps the actions of the keys typed into it).
+    virtual bool claims_event(const InputEvent& /*event*/) const { return false; }
+    // Whether the focus owner of the tree claims the event; shortcuts and game handlers ask this.
+    static bool focus_claims(const SceneTree* tree, const InputEvent& event);
+
     // Whether children outside the rectangle are cut away (for drawing and for touches).
     virtual bool clips_children() const { return false; }
     // Ends a touch press in progress without its effect (a scrolling list took the drag).

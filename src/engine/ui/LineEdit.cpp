@@ -19,6 +19,21 @@ bool is_typing_key(SDL_Keycode key)
     return (key & SDLK_SCANCODE_MASK) == 0 && key >= 0x20 && key != 0x7F;
 }
 
+bool uses_key(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_BACKSPACE:
+    case SDLK_DELETE:
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+    case SDLK_HOME:
+    case SDLK_END:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return true;
+    default: return is_typing_key(key);
+    }
+}
+
 // Actions that keep their meaning while typing (submit, leave, move to the next field).
 bool passes_while_typing(const std::string& action)
 {
@@ -143,6 +158,19 @@ bool LineEdit::handle_key(const InputEvent& ev)
     }
 }
 
+bool LineEdit::from_used_key(const InputEvent& ev) const { return m_last_key_used && ev.time == m_last_key_time; }
+
+bool LineEdit::claims_event(const InputEvent& ev) const
+{
+    if (!has_focus() || !is_interactive()) return false;
+    switch (ev.type) {
+    case InputEvent::Type::Text: return true;
+    case InputEvent::Type::Key: return uses_key(ev.key);
+    case InputEvent::Type::Action: return !passes_while_typing(ev.action) || from_used_key(ev);
+    default: return false;
+    }
+}
+
 void LineEdit::gui_input(InputEvent& ev)
 {
     switch (ev.type) {
@@ -179,10 +207,10 @@ void LineEdit::gui_input(InputEvent& ev)
     case InputEvent::Type::Action: {
         // The actions of a key used here (Backspace's "ui_cancel", Space's "ui_accept", a letter's
         // lane) come right after its key event with the same time stamp.
-        bool from_used_key = m_last_key_used && ev.time == m_last_key_time;
-        if (passes_while_typing(ev.action) && !from_used_key) return;
+        bool own_key = from_used_key(ev);
+        if (passes_while_typing(ev.action) && !own_key) return;
         ev.handled = true;
-        if (from_used_key || !ev.pressed) return;
+        if (own_key || !ev.pressed) return;
         // A gamepad's d-pad has no key event: its left/right move the caret.
         if (ev.action == "ui_left") move_caret_left();
         else if (ev.action == "ui_right") move_caret_right();

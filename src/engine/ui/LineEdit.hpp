@@ -56,6 +56,7 @@ public:
     Signal<const std::string&> text_changed;
     Signal<const std::string&> text_submitted;
 
+    bool claims_event(const InputEvent& event) const override;
     void process(double dt) override;
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override;
 
@@ -67,6 +68,7 @@ private:
     int limit() const;
     void edited();
     bool handle_key(const InputEvent& ev);
+    bool from_used_key(const InputEvent& ev) const;
 
     std::string m_text;
     std::size_t m_caret = 0;  // byte offset, always on a code point boundary

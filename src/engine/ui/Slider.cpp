@@ -15,10 +15,9 @@ double Slider::snapped(double v) const
     double lo = std::min(min_value, max_value), hi = std::max(min_value, max_value);
     if (!std::isfinite(v)) v = lo;
     v = std::clamp(v, lo, hi);
-    if (step > 0) {
-        v = lo + std::round((v - lo) / step) * step;
-        // The last step may overshoot a range that is not a whole number of steps.
-        v = std::clamp(v, lo, hi);
+    // The top of the range stays reachable when the range is not a whole number of steps.
+    if (step > 0 && v < hi) {
+        v = std::clamp(lo + std::round((v - lo) / step) * step, lo, hi);
     }
     return v;
 }
