@@ -1,1 +1,163 @@
-int main() { return 0; }
+// Encore: flags, the services of a run's start, and the first screen.
+#include "engine/App.hpp"
+#include "engine/Automation.hpp"
+#include "engine/Console.hpp"
+#include "screens/Game.hpp"
+#include "screens/SceneChanger.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* kUsage =
+    "usage: encore [options]\n"
+    "  --headless             no window, no sound device; a virtual clock steps one frame at a time\n"
+    "  --fps N                frames per second of the virtual clock (default 60), or a cap in a window\n"
+    "  --script FILE          run an automation script (see README)\n"
+    "  --screenshot FILE      save a picture of the screen after --after SECONDS (default 1) and quit\n"
+    "  --after SECONDS        when to take the --screenshot\n"
+    "  --screen NAME          open this screen first\n"
+    "  --os android           behave as on Android (touch pads, flick notes, no button icons)\n"
+    "  --windowed             start in a window whatever the settings say\n"
+    "  --res DIR              the packaged resources folder\n"
+    "  --help                 this text\n";
+
+struct Flags {
+    engine::AppOptions app;
+    GameOptions game;
+    std::string script;
+    std::string screenshot;
+    double after = 1.0;
+    bool windowed = false;
+};
+
+bool parse_number(const char* s, double& out)
+{
+    auto r = std::from_chars(s, s + std::strlen(s), out);
+    return r.ec == std::errc() && *r.ptr == '\0';
+}
+
+int parse_flags(int argc, char** argv, Flags& f)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                engine::print_error(a + " needs " + what);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        double num = 0;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--headless") {
+            f.app.headless = true;
+        } else if (a == "--fps") {
+            const char* v = value("a number");
+            if (!v || !parse_number(v, num) || num < 1 || num > 2000) return engine::print_error("--fps takes 1 to 2000"), 2;
+            f.app.fps = int(num);
+        } else if (a == "--script") {
+            const char* v = value("a file");
+            if (!v) return 2;
+            f.script = v;
+        } else if (a == "--screenshot") {
+            const char* v = value("a file");
+            if (!v) return 2;
+            f.screenshot = v;
+        } else if (a == "--after") {
+            const char* v = value("seconds");
+            if (!v || !parse_number(v, num) || num < 0) return engine::print_error("--after takes seconds"), 2;
+            f.after = num;
+        } else if (a == "--screen") {
+            const char* v = value("a screen name");
+            if (!v) return 2;
+            f.game.first_screen = v;
+        } else if (a == "--os") {
+            const char* v = value("a system name");
+            if (!v) return 2;
+            f.game.os_override = v;
+        } else if (a == "--res") {
+            const char* v = value("a folder");
+            if (!v) return 2;
+            f.game.res_dir = v;
+        } else if (a == "--windowed") {
+            f.windowed = true;
+        } else {
+            engine::print_error("unknown option " + a + "\n" + kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
+std::optional<std::string> read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Flags flags;
+    flags.app.title = "Encore";
+    flags.app.icon_png = "icon.png";
+    if (int r = parse_flags(argc, argv, flags); r >= 0) return r;
+
+    std::string script_text;
+    if (!flags.script.empty()) {
+        auto text = read_text(flags.script);
+        if (!text) {
+            engine::print_error("cannot read script " + flags.script);
+            return 2;
+        }
+        script_text = *text;
+    }
+    if (!flags.screenshot.empty()) {
+        std::ostringstream s;
+        s << "wait " << flags.after << "\nscreenshot " << flags.screenshot << "\nquit\n";
+        script_text += s.str();
+    }
+
+    engine::App app(flags.app);
+    if (!app.init()) return 1;
+    Game game(app, flags.game);
+    if (!game.init()) return 1;
+    if (flags.windowed) app.set_fullscreen(false);
+
+    std::unique_ptr<engine::Automation> automation;
+    if (!script_text.empty()) {
+        engine::AutomationHooks hooks;
+        hooks.current_screen = [&] { return game.current_screen_name(); };
+        hooks.print_record = [&](const std::string& name) -> std::optional<std::string> {
+            if (name == "player") return game.vars.player.dump();
+            if (name == "live") return game.vars.live.dump();
+            return std::nullopt;
+        };
+        automation = std::make_unique<engine::Automation>(app, hooks);
+        std::string error;
+        if (!automation->load(script_text, &error)) {
+            engine::print_error("script " + flags.script + ": " + error);
+            return 2;
+        }
+        app.add_frame_hook([&](double dt) { automation->step(dt); });
+    }
+
+    int err = game.replace_screen(flags.game.first_screen);
+    if (err != 0) {
+        engine::print_error("cannot open screen " + flags.game.first_screen);
+        return 1;
+    }
+    int code = app.run();
+    if (automation && automation->failed()) code = code ? code : 1;
+    return code;
+}

@@ -1,0 +1,138 @@
+#include "screens/Game.hpp"
+
+#include "BuildConfig.hpp"
+#include "engine/App.hpp"
+#include "engine/Console.hpp"
+#include "engine/Error.hpp"
+#include "screens/SceneChanger.hpp"
+#include "screens/UniversalErrorMsg.hpp"
+#include "scripts/Audio.hpp"
+#include "scripts/Config.hpp"
+#include "scripts/Functions.hpp"
+
+#include <filesystem>
+
+using namespace engine;
+
+namespace {
+// The lane actions: keys S D F J K L; gamepad L1, pad left, pad down, cross, circle, R1.
+void bind_lanes(Input& in)
+{
+    const SDL_Scancode keys[6] = {SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_J, SDL_SCANCODE_K, SDL_SCANCODE_L};
+    const SDL_GameControllerButton pads[6] = {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                                              SDL_CONTROLLER_BUTTON_DPAD_DOWN,    SDL_CONTROLLER_BUTTON_A,
+                                              SDL_CONTROLLER_BUTTON_B,            SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+    for (int i = 0; i < 6; ++i) {
+        std::string a = "n" + std::to_string(i + 1);
+        in.add_action(a);
+        in.bind_key(a, keys[i]);
+        in.bind_button(a, pads[i]);
+    }
+    // Held by a touch swipe over the pads; no key holds it on the desktop.
+    in.add_action("flicker");
+}
+}  // namespace
+
+Game::Game(engine::App& a, GameOptions opts)
+    : app(a), options(std::move(opts)), os("", build_config::kGameFolderName)
+{
+}
+
+Game::~Game()
+{
+    // Screens and overlays use the services: free the tree's nodes first.
+    Node* root = app.tree().root();
+    while (!root->children().empty()) root->remove_child(root->children().back().get());
+}
+
+std::optional<std::vector<std::uint8_t>> Game::read_resource(const std::string& path) const { return resources.read(path); }
+
+bool Game::init()
+{
+    if (!options.os_override.empty()) os.set_name_override(options.os_override == "android" ? "Android" : options.os_override);
+    if (!options.locale_override.empty()) os.set_locale_override(options.locale_override);
+    if (!resources.init(nullptr, options.res_dir)) {
+        print_error("No se encontraron los recursos del juego en " + options.res_dir);
+        return false;
+    }
+    if (auto table = resources.read("translations/messages.tsv")) {
+        translation.load_tsv(std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
+    } else {
+        print_error("Falta la tabla de textos translations/messages.tsv");
+    }
+
+    app.renderer().set_loader([this](const std::string& p) { return resources.read(p); });
+    app.renderer().set_fonts("fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf");
+    bind_lanes(app.input());
+
+    // The mixer: the audio device in a windowed run, the virtual clock in a headless one.
+    if (app.headless()) {
+        mixer.open_virtual(48000);
+        app.add_frame_hook([this](double dt) { mixer.advance_virtual(dt); });
+    } else {
+        SDL_InitSubSystem(SDL_INIT_AUDIO);
+        if (!mixer.open_device(48000, 512)) mixer.open_virtual(48000);
+        if (mixer.mode() == Mixer::Mode::Virtual) app.add_frame_hook([this](double dt) { mixer.advance_virtual(dt); });
+    }
+    app.add_frame_hook([this](double) { mixer.update(); });
+
+    // The registry resolves the game folder first, then the settings are completed and applied.
+    vars.resolve_game_folder(options.documents_override.empty() ? os.documents_dir() : options.documents_override,
+                             build_config::kGameFolderName);
+    std::string cfg_dir = options.config_dir_override.empty() ? os.user_data_dir() : options.config_dir_override;
+    Config::Targets targets;
+    targets.mixer = &mixer;
+    targets.translation = &translation;
+    targets.set_fullscreen = [this](bool on) { app.set_fullscreen(on); };
+    targets.add_controller_mapping = [this](const std::string& line) { app.input().add_controller_mapping(line); };
+    targets.system_locale = [this] { return os.locale(); };
+    config = std::make_unique<Config>(cfg_dir + "/settings.cfg", targets);
+    config->check_configfile();
+
+    Node* root = app.tree().root();
+    screen_layer = root->add<Node>("Screen");
+    effects_layer = root->add<Node>("Effects");
+    overlay_layer = root->add<Node>("Overlay");
+    effects_layer->process_mode = ProcessMode::Always;
+    overlay_layer->process_mode = ProcessMode::Always;
+
+    functions = std::make_unique<Functions>(&app.renderer(), effects_layer);
+    audio = std::make_unique<Audio>(mixer, [this](const std::string& p) { return resources.read(p); });
+
+    error_msg = overlay_layer->add<UniversalErrorMsg>(*this);
+    scene_changer = overlay_layer->add<SceneChanger>([this](const std::string& name) { return replace_screen(name); },
+                                                     [this](const std::string& text) { error_msg->show_msg(text); });
+    // The message box stays above the cover, so an error of a change of screen can be read.
+    error_msg->move_to_front();
+
+    register_screens(screens);
+    return true;
+}
+
+Screen* Game::current_screen() const
+{
+    if (!screen_layer || screen_layer->children().empty()) return nullptr;
+    return dynamic_cast<Screen*>(screen_layer->children().back().get());
+}
+
+std::string Game::current_screen_name() const
+{
+    Screen* s = current_screen();
+    return s ? s->name() : std::string();
+}
+
+int Game::replace_screen(const std::string& name)
+{
+    if (!screens.has(name)) {
+        print_error("No existe la pantalla " + name);
+        return ERR_FILE_NOT_FOUND;
+    }
+    std::unique_ptr<Screen> s = screens.create(name, *this);
+    if (!s) return ERR_CANT_CREATE;  // the old screen stays
+    // The old screen leaves before the new one enters, so its zones end now and nothing sees both.
+    while (!screen_layer->children().empty()) screen_layer->remove_child(screen_layer->children().back().get());
+    app.tree().set_paused(false);
+    screen_layer->add_child(std::move(s));
+    app.zero_next_dt();
+    return OK;
+}

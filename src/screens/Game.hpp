@@ -1,0 +1,70 @@
+// The run's services, created before the first screen and reached by every screen: the registry,
+// settings, sound, shared functions, the screen changer and the message box, over the engine.
+#pragma once
+
+#include "engine/Os.hpp"
+#include "engine/Resources.hpp"
+#include "engine/Translation.hpp"
+#include "engine/audio/Mixer.hpp"
+#include "screens/Screen.hpp"
+#include "scripts/Vars.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class App;
+}
+class Audio;
+class Config;
+class Functions;
+class SceneChanger;
+class UniversalErrorMsg;
+
+struct GameOptions {
+    std::string res_dir = ENCORE_RES_DIR;
+    std::string os_override;          // "android" behaves as on Android
+    std::string config_dir_override;  // tests: where settings.cfg lives
+    std::string documents_override;   // tests: the documents folder
+    std::string first_screen = "DevScreen";
+    std::string locale_override;
+};
+
+class Game {
+public:
+    Game(engine::App& app, GameOptions options);
+    ~Game();
+
+    // Creates the services in their order and applies the settings; false when the resources are missing.
+    bool init();
+
+    engine::App& app;
+    GameOptions options;
+    engine::Resources resources;
+    engine::Translation translation;
+    engine::Os os;
+    engine::Mixer mixer;
+    Vars vars;
+    std::unique_ptr<Config> config;
+    std::unique_ptr<Functions> functions;
+    std::unique_ptr<Audio> audio;
+    SceneChanger* scene_changer = nullptr;
+    UniversalErrorMsg* error_msg = nullptr;
+
+    // Layers over the root, bottom to top: the screen, the effects that outlive it, the overlays.
+    engine::Node* screen_layer = nullptr;
+    engine::Node* effects_layer = nullptr;
+    engine::Node* overlay_layer = nullptr;
+
+    ScreenRegistry screens;
+    Screen* current_screen() const;
+    std::string current_screen_name() const;
+    // Swaps the current screen for a new one by name; the old one is freed. Returns a result code.
+    int replace_screen(const std::string& name);
+
+    // Reads a packaged resource (a mounted pack wins over the packaged file).
+    std::optional<std::vector<std::uint8_t>> read_resource(const std::string& path) const;
+    std::string tr(const std::string& key) const { return translation.tr(key); }
+    bool is_android() const { return os.is_android(); }
+};

@@ -1,0 +1,8 @@
+#include "screens/DevScreen.hpp"
+#include "screens/Screen.hpp"
+
+void register_screens(ScreenRegistry& r)
+{
+    r.add("DevScreen", [](Game& g) { return std::make_unique<DevScreen>(g); });
+    r.add("DevIcons", [](Game& g) { return std::make_unique<DevIcons>(g); });
+}

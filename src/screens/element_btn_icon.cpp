@@ -1,0 +1,123 @@
+#include "screens/element_btn_icon.hpp"
+
+#include "engine/App.hpp"
+#include "engine/Animation.hpp"
+#include "engine/Drawables.hpp"
+#include "engine/Input.hpp"
+#include "screens/Game.hpp"
+#include "scripts/Config.hpp"
+
+#include <map>
+
+using namespace engine;
+
+namespace {
+struct Names {
+    const char* play;
+    const char* xbox;
+    const char* key;
+};
+const std::map<std::string, Names>& name_table()
+{
+    static const std::map<std::string, Names> t = {
+        {"A", {"CIRCLE", "B", "Esc"}},  {"B", {"CROSS", "A", "Enter"}}, {"X", {"SQUARE", "X", "Esc"}},
+        {"Y", {"TRIANGLE", "Y", "Y"}},  {"L", {"L1", "LB", "S"}},       {"R", {"R1", "RB", "_"}},
+        {"N1", {"L1", "LB", "S"}},      {"N2", {"LEFT", "LEFT", "D"}},  {"N3", {"DOWN", "DOWN", "F"}},
+        {"N4", {"CROSS", "A", "J"}},    {"N5", {"CIRCLE", "B", "K"}},   {"N6", {"R1", "RB", "L"}},
+    };
+    return t;
+}
+bool is_arrow(const std::string& a) { return a == "UP" || a == "DOWN" || a == "LEFT" || a == "RIGHT"; }
+}  // namespace
+
+element_btn_icon::element_btn_icon(Game& game, std::string act, std::string name)
+    : Node(std::move(name)), action(std::move(act)), m_game(game)
+{
+    m_body = add<Node>("Body");
+    Renderer& r = game.app.renderer();
+    m_plate = m_body->add<Sprite>("Plate", r.texture("assets/icons/key_plate.png"));
+    m_plate->size = {44, 44};
+    m_picture = m_body->add<Sprite>("Picture");
+    m_picture->size = {44, 44};
+    m_big = m_body->add<Label>("Big", "", 24);
+    m_big->bold = true;
+    m_big->align = Align::Center;
+    m_big->position = {0, -15};
+    m_big->color = {40, 40, 52, 255};
+    m_small = m_body->add<Label>("Small", "", 13);
+    m_small->bold = true;
+    m_small->align = Align::Center;
+    m_small->position = {0, -8};
+    m_small->color = {40, 40, 52, 255};
+    m_anim = add<AnimationPlayer>("Anim");
+    m_anim->add("pressed", 0.18)
+        .key_scale(m_body, 0, {1, 1})
+        .key_scale(m_body, 0.06, {0.82f, 0.82f})
+        .key_scale(m_body, 0.18, {1, 1});
+}
+
+std::string element_btn_icon::shown_name_for(const std::string& action, const std::string& scheme)
+{
+    auto it = name_table().find(action);
+    if (it == name_table().end()) return action;
+    if (scheme == "play") return it->second.play;
+    if (scheme == "xbox") return it->second.xbox;
+    if (scheme == "key") return it->second.key;
+    return action;
+}
+
+bool element_btn_icon::press_matches(const std::string& a, const std::string& s)
+{
+    if (a == "ui_accept") return s == "A" || s == "CROSS" || s == "Enter";
+    if (a == "ui_cancel") return s == "B" || s == "CIRCLE" || s == "Esc";
+    if (a == "ui_up") return s == "UP";
+    if (a == "ui_down") return s == "DOWN";
+    if (a == "ui_left") return s == "LEFT";
+    if (a == "ui_right") return s == "RIGHT";
+    if (a == "ui_select") return s == "X" || s == "SQUARE";
+    if (a == "n1") return s == "L1" || s == "LB";
+    if (a == "n6") return s == "R1" || s == "RB";
+    return false;
+}
+
+void element_btn_icon::ready() { refresh(); }
+
+void element_btn_icon::refresh()
+{
+    std::string layout = m_game.config ? m_game.config->get_string("controls", "layout") : "key";
+    m_picture->visible = m_big->visible = m_small->visible = false;
+    if (m_game.is_android() || layout == "hidden") {
+        visible = false;
+        m_shown.clear();
+        return;
+    }
+    visible = true;
+    scheme = layout;
+    m_plate->visible = show_bg && !(is_arrow(action) || action == "R" || action == "L");
+    m_shown = shown_name_for(action, scheme);
+    if (scheme == "play" || scheme == "xbox") {
+        m_picture->texture = m_game.app.renderer().texture("assets/icons/" + m_shown + ".png");
+        m_picture->visible = true;
+    } else if (m_shown == "Enter" || m_shown == "Esc") {
+        m_small->text = m_shown;
+        m_small->visible = true;
+    } else if (is_arrow(m_shown)) {
+        m_picture->texture = m_game.app.renderer().texture("assets/icons/" + m_shown + ".png");
+        m_picture->visible = true;
+    } else {
+        m_big->text = m_shown;
+        m_big->visible = true;
+    }
+}
+
+bool element_btn_icon::picture_shown() const { return visible && m_picture->visible; }
+bool element_btn_icon::big_label_shown() const { return visible && m_big->visible; }
+bool element_btn_icon::small_label_shown() const { return visible && m_small->visible; }
+bool element_btn_icon::plate_shown() const { return visible && m_plate->visible; }
+bool element_btn_icon::press_anim_playing() const { return m_anim->is_playing(); }
+
+void element_btn_icon::input(InputEvent& ev)
+{
+    if (!show_pressed_anim || !visible || ev.type != InputEvent::Type::Action || !ev.pressed) return;
+    if (press_matches(ev.action, m_shown)) m_anim->play("pressed");
+}

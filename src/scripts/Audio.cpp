@@ -1,0 +1,118 @@
+#include "scripts/Audio.hpp"
+
+#include "engine/Console.hpp"
+#include "engine/audio/AudioPlayer.hpp"
+#include "engine/audio/AudioStream.hpp"
+#include "engine/audio/Mixer.hpp"
+
+#include <chrono>
+
+const std::vector<std::string>& Audio::cue_names()
+{
+    static const std::vector<std::string> names = {
+        "alert", "bell_ding", "btn_accept", "btn_back", "btn_change", "live_completed_scr", "live_start_people",
+        "note_perfect", "note_great", "note_good", "note_bad", "on_list_next_song", "pad_press", "pad_sustain",
+        "people_boo", "people_cheer", "skill_activated", "skill_activated_bus_sfx", "skill_activated_oneshot",
+        "skill_activated_oneshot_bus_sfx", "skill_ready", "text_bip",
+    };
+    return names;
+}
+
+const std::vector<std::string>& Audio::bgm_tracks()
+{
+    static const std::vector<std::string> tracks = {"bgm_black_world", "bgm_regret", "bgm_reunion"};
+    return tracks;
+}
+
+std::string Audio::bus_of_cue(const std::string& cue)
+{
+    if (cue.rfind("note_", 0) == 0 || cue == "pad_press" || cue == "pad_sustain" || cue == "bell_ding") return "Effects_pads_live";
+    if (cue == "skill_activated" || cue == "skill_activated_oneshot" || cue == "skill_ready") return "Skills_live";
+    return "Effects";
+}
+
+std::shared_ptr<engine::AudioStream> Audio::load_stream(const std::string& base, bool loop)
+{
+    for (const char* ext : {".wav", ".ogg"}) {
+        auto bytes = m_loader ? m_loader(base + ext) : std::nullopt;
+        if (!bytes) continue;
+        std::string error;
+        std::shared_ptr<engine::AudioStream> s = std::string(ext) == ".wav"
+                                                     ? engine::AudioStream::from_wav(*bytes, loop, &error)
+                                                     : engine::AudioStream::from_ogg_vorbis(std::move(*bytes), loop, &error);
+        if (s) return s;
+        engine::print_error("No se pudo leer " + base + ext + ": " + error);
+        return nullptr;
+    }
+    engine::print_error("Falta el sonido " + base);
+    return nullptr;
+}
+
+Audio::Audio(engine::Mixer& mixer, Loader loader) : m_mixer(mixer), m_loader(std::move(loader))
+{
+    for (const auto& cue : cue_names()) {
+        auto player = std::make_unique<engine::AudioPlayer>(m_mixer, bus_of_cue(cue));
+        player->set_stream(load_stream("assets/sfx/" + cue, cue == "pad_sustain"));
+        m_cues.emplace(cue, std::move(player));
+    }
+    for (const auto& t : bgm_tracks()) m_bgm.push_back(load_stream("assets/bgm/" + t, true));
+    m_music = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
+    m_preview = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
+}
+
+Audio::~Audio() = default;
+
+void Audio::play_sfx(const std::string& name)
+{
+    auto it = m_cues.find(name);
+    if (it == m_cues.end() || !it->second->stream()) return;
+    it->second->play(0);
+}
+
+void Audio::stop_sfx(const std::string& name)
+{
+    auto it = m_cues.find(name);
+    if (it != m_cues.end()) it->second->stop();
+}
+
+bool Audio::is_sfx_playing(const std::string& name) const
+{
+    auto it = m_cues.find(name);
+    return it != m_cues.end() && it->second->is_playing();
+}
+
+void Audio::play_random_bgm()
+{
+    std::mt19937 rng(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
+    int index = std::uniform_int_distribution<int>(0, 2)(rng);
+    if (m_music->is_playing()) return;
+    m_bgm_index = index;
+    m_music->set_stream(m_bgm[std::size_t(index)]);
+    if (m_music->stream()) m_music->play(0);
+}
+
+void Audio::stop_bgm() { m_music->stop(); }
+
+bool Audio::bgm_playing() const { return m_music->is_playing(); }
+
+double Audio::bgm_position() const { return m_music->playback_position(); }
+
+void Audio::play_preview_song(const std::shared_ptr<engine::AudioStream>& stream)
+{
+    if (stream && m_preview->stream() == stream && m_preview->is_playing()) return;
+    m_preview->stop();
+    m_preview->set_stream(stream);
+    if (stream) m_preview->play(0);
+}
+
+void Audio::stop_preview_song()
+{
+    m_preview->stop();
+    m_preview->set_stream(nullptr);
+}
+
+const std::shared_ptr<engine::AudioStream>& Audio::preview_stream() const { return m_preview->stream(); }
+
+bool Audio::preview_playing() const { return m_preview->is_playing(); }
+
+double Audio::preview_position() const { return m_preview->playback_position(); }

@@ -1,0 +1,58 @@
+// The sound service: the short cues of the whole game, the menu music and the song preview of
+// song selection. The song of a live is played by the live stage itself.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace engine {
+class AudioPlayer;
+class AudioStream;
+class Mixer;
+}  // namespace engine
+
+class Audio {
+public:
+    using Loader = std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)>;
+
+    static const std::vector<std::string>& cue_names();
+    static const std::vector<std::string>& bgm_tracks();
+    // The bus a cue plays on: live hits and pads, skills, or the interface.
+    static std::string bus_of_cue(const std::string& cue);
+
+    // Loads every cue and the three menu tracks once; missing files are reported once here.
+    Audio(engine::Mixer& mixer, Loader loader);
+    ~Audio();
+
+    void play_sfx(const std::string& name);
+    void stop_sfx(const std::string& name);
+    bool is_sfx_playing(const std::string& name) const;
+
+    void play_random_bgm();
+    void stop_bgm();
+    bool bgm_playing() const;
+    int bgm_track() const { return m_bgm_index; }
+    double bgm_position() const;
+
+    void play_preview_song(const std::shared_ptr<engine::AudioStream>& stream);
+    void stop_preview_song();
+    const std::shared_ptr<engine::AudioStream>& preview_stream() const;
+    bool preview_playing() const;
+    double preview_position() const;
+
+private:
+    std::shared_ptr<engine::AudioStream> load_stream(const std::string& base_path, bool loop);
+
+    engine::Mixer& m_mixer;
+    Loader m_loader;
+    std::map<std::string, std::unique_ptr<engine::AudioPlayer>> m_cues;
+    std::vector<std::shared_ptr<engine::AudioStream>> m_bgm;
+    std::unique_ptr<engine::AudioPlayer> m_music;
+    std::unique_ptr<engine::AudioPlayer> m_preview;
+    int m_bgm_index = -1;
+};

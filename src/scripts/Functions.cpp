@@ -1,0 +1,52 @@
+#include "scripts/Functions.hpp"
+
+#include "engine/Console.hpp"
+#include "engine/Http.hpp"
+#include "engine/Node.hpp"
+#include "particles/PadGlowAnim.hpp"
+#include "particles/StarExplosion.hpp"
+
+int Functions::get_new_position_on_array(std::size_t size, int current_pos, std::string_view direction)
+{
+    const long n = long(size);
+    long p = current_pos;
+    long result;
+    if (p == n - 1 && direction == "next") result = 0;
+    else if (p == 0 && direction == "prev") result = n - 1;
+    else if (direction == "next") result = p + 1;
+    else if (direction == "prev") result = p - 1;
+    else result = 0;
+    if (result < 0 || result > n - 1) {
+        engine::print_line("la nueva posicion sobrepasa index del array, regresamos 0");
+        result = 0;
+    }
+    return int(result);
+}
+
+nlohmann::json Functions::post_body(const std::optional<nlohmann::json>& data_to_send)
+{
+    if (!data_to_send) return nlohmann::json{{"data", nullptr}};
+    return *data_to_send;
+}
+
+int Functions::make_post_request(const std::string& url, std::optional<nlohmann::json> data_to_send, engine::HttpRequest& node_request)
+{
+    return node_request.post_json(url, post_body(data_to_send));
+}
+
+void Functions::spawn_quick_glow_pad_anim(engine::Vec2 pospad)
+{
+    if (!m_effects || !m_renderer) return;
+    auto* glow = m_effects->add<PadGlowAnimQuick>(*m_renderer);
+    glow->position = pospad;
+}
+
+void Functions::spawn_star_particles(engine::Vec2 posnote, engine::Vec2 pospad, bool flicker)
+{
+    if (!m_effects || !m_renderer) return;
+    // The glow first, so the burst is drawn over it.
+    auto* glow = m_effects->add<PadGlowAnim>(*m_renderer);
+    glow->position = pospad;
+    auto* burst = m_effects->add<StarExplosion>(*m_renderer, flicker);
+    burst->position = posnote;
+}

@@ -1,0 +1,37 @@
+// Small operations shared by many screens: wrap-around stepping through a list, JSON POST
+// requests, and placing the hit effects of the live stage above the current screen.
+#pragma once
+
+#include "engine/Math.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+class HttpRequest;
+class Node;
+class Renderer;
+}  // namespace engine
+
+class Functions {
+public:
+    // The effects go into `effects_layer`, a node above the screens that a change of screen keeps.
+    Functions(engine::Renderer* renderer, engine::Node* effects_layer) : m_renderer(renderer), m_effects(effects_layer) {}
+
+    // The neighbouring position with wrap-around; a position outside the list gives 0.
+    static int get_new_position_on_array(std::size_t size, int current_pos = 0, std::string_view direction = "prev");
+    // JSON POST with exactly one extra header; the answer goes to node_request's completion signal.
+    static int make_post_request(const std::string& url, std::optional<nlohmann::json> data_to_send, engine::HttpRequest& node_request);
+    // The body sent for the given data (no data: a record whose only key `data` is null).
+    static nlohmann::json post_body(const std::optional<nlohmann::json>& data_to_send);
+
+    void spawn_quick_glow_pad_anim(engine::Vec2 pospad);
+    void spawn_star_particles(engine::Vec2 posnote, engine::Vec2 pospad, bool flicker = false);
+
+private:
+    engine::Renderer* m_renderer;
+    engine::Node* m_effects;
+};

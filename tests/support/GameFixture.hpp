@@ -1,0 +1,78 @@
+// A headless game with its own temporary documents and settings folders, for tests of services
+// and screens that need the whole run.
+#pragma once
+
+#include "engine/App.hpp"
+#include "engine/Console.hpp"
+#include "screens/Game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+inline std::filesystem::path make_fixture_dir(const std::string& tag)
+{
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() / ("encore-" + tag + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override { dir = make_fixture_dir("game"); }
+    void TearDown() override
+    {
+        game.reset();
+        app.reset();
+        engine::set_console_sink({});
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // Boots the game; `configure` may change the options first.
+    void boot(const std::function<void(GameOptions&)>& configure = {})
+    {
+        engine::AppOptions ao;
+        ao.headless = true;
+        ao.fps = 60;
+        app = std::make_unique<engine::App>(ao);
+        ASSERT_TRUE(app->init());
+        GameOptions go;
+        go.config_dir_override = (dir / "config").string();
+        go.documents_override = (dir / "Documents").string();
+        go.locale_override = "en_US";
+        if (configure) configure(go);
+        game = std::make_unique<Game>(*app, go);
+        ASSERT_TRUE(game->init());
+    }
+    void capture_console()
+    {
+        engine::set_console_sink([this](std::string_view l) { console.emplace_back(l); });
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) app->step_frame();
+    }
+    void seconds(double s) { frames(int(s * app->fps() + 0.5)); }
+    void press(const std::string& action)
+    {
+        app->inject(engine::InputEvent::make_action(action, true, app->now()));
+        frames(1);
+        app->inject(engine::InputEvent::make_action(action, false, app->now()));
+        frames(1);
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<engine::App> app;
+    std::unique_ptr<Game> game;
+    std::vector<std::string> console;
+};
+
+}  // namespace test_support

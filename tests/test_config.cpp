@@ -1,0 +1,117 @@
+#include "engine/Error.hpp"
+#include "engine/Ini.hpp"
+#include "scripts/Config.hpp"
+#include "support/GameFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+using test_support::GameFixture;
+
+namespace {
+std::string cfg_path(const std::filesystem::path& dir) { return (dir / "config" / "settings.cfg").string(); }
+void write_file(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+}  // namespace
+
+class ConfigTest : public GameFixture {};
+
+TEST_F(ConfigTest, FirstStartWritesEveryKeyInTableOrderWithDefaults)
+{
+    boot();
+    engine::IniFile f;
+    ASSERT_EQ(f.load(cfg_path(dir)).error, engine::OK);
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const auto& s : f.sections())
+        for (const auto& k : f.keys(s)) keys.emplace_back(s, k);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& d : Config::defaults()) expected.emplace_back(d.section, d.key);
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(keys.size(), 15u);
+    EXPECT_DOUBLE_EQ(f.get_real("audio", "effects_ui"), 0.7);
+    EXPECT_EQ(f.get_string("live", "area_pad_mode"), "curve");
+    EXPECT_TRUE(f.get_bool("video", "fullscreen"));
+    EXPECT_EQ(f.get_string("controls", "mapping", "x"), "");
+    EXPECT_EQ(f.get_string("misc", "lang"), "en");
+}
+
+struct LocaleCase {
+    const char* system;
+    const char* stored;
+};
+class ConfigLocale : public GameFixture, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(ConfigLocale, LanguageComesFromTheSystemCode)
+{
+    boot([](GameOptions& o) { o.locale_override = GetParam().system; });
+    EXPECT_EQ(*engine::as_string(*game->config->get_conf_value("misc", "lang")), GetParam().stored);
+    std::string expected_texts = std::string(GetParam().stored) == "es" ? "es" : "en";
+    EXPECT_EQ(game->translation.language(), expected_texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ConfigLocale,
+                         ::testing::Values(LocaleCase{"es-MX", "es"}, LocaleCase{"es_AR", "es"}, LocaleCase{"es", "es"},
+                                           LocaleCase{"en_GB", "en"}, LocaleCase{"fr_FR", "fr_FR"}));
+
+TEST_F(ConfigTest, FileWithOnlyOneVolumeKeepsItAndGainsTheRest)
+{
+    write_file(cfg_path(dir), "[audio]\nmusic_ui=0.5\n");
+    boot();
+    engine::IniFile f;
+    f.load(cfg_path(dir));
+    EXPECT_DOUBLE_EQ(f.get_real("audio", "music_ui"), 0.5);
+    int count = 0;
+    for (const auto& s : f.sections()) count += int(f.keys(s).size());
+    EXPECT_EQ(count, 15);
+    EXPECT_NEAR(game->mixer.bus_volume_db("Music"), 20 * std::log10(0.5), 1e-4);
+}
+
+TEST_F(ConfigTest, VolumesAreAppliedInDecibels)
+{
+    write_file(cfg_path(dir), "[audio]\nmusic_ui=0.0\neffects_ui=1.0\nmusic_live=0.7\n");
+    boot();
+    EXPECT_TRUE(std::isinf(game->mixer.bus_volume_db("Music")) && game->mixer.bus_volume_db("Music") < 0);
+    EXPECT_NEAR(game->mixer.bus_volume_db("Effects"), 0.0, 1e-6);
+    EXPECT_NEAR(game->mixer.bus_volume_db("Music_live"), -3.098, 0.01);
+    EXPECT_NEAR(game->mixer.bus_volume_db("Skills_live"), 20 * std::log10(0.9), 1e-4);
+}
+
+TEST_F(ConfigTest, SettingAVolumeAppliesAtOnceOtherKeysOnlyWhenRead)
+{
+    boot();
+    EXPECT_EQ(game->config->set_conf_value("audio", "effects_ui", 0.25), engine::OK);
+    EXPECT_NEAR(game->mixer.bus_volume_db("Effects"), 20 * std::log10(0.25), 1e-4);
+    game->config->set_conf_value("live", "notes_velocity", 1.5);
+    EXPECT_DOUBLE_EQ(game->config->get_real("live", "notes_velocity"), 1.5);
+}
+
+TEST_F(ConfigTest, DamagedFileKeepsWhatCanBeReadAndNeverCrashes)
+{
+    std::string garbage = "[audio]\nmusic_ui=0.3\n\x01\x02\xff\xfe garbage \0\0 line\n[video]\nfullscreen=\"maybe\"\n[live]\nnotes_velocity=fast\n";
+    garbage.append(std::string("\0\xc3\x28 [broken", 11));
+    write_file(cfg_path(dir), garbage);
+    boot();
+    EXPECT_DOUBLE_EQ(game->config->get_real("audio", "music_ui"), 0.3);
+    // Values of another type are replaced by their defaults.
+    EXPECT_TRUE(game->config->get_bool("video", "fullscreen"));
+    EXPECT_DOUBLE_EQ(game->config->get_real("live", "notes_velocity"), 0.9);
+    EXPECT_EQ(game->config->get_string("controls", "layout"), "key");
+}
+
+TEST_F(ConfigTest, UnreadableFileGivesNoneAndTheConsoleLine)
+{
+    boot();
+    std::filesystem::remove(cfg_path(dir));
+    std::filesystem::create_directories(cfg_path(dir));  // a folder where the file was: cannot be read
+    capture_console();
+    EXPECT_FALSE(game->config->get_conf_value("audio", "music_ui").has_value());
+    EXPECT_FALSE(game->config->set_conf_value("audio", "music_ui", 0.1).has_value());
+    ASSERT_EQ(console.size(), 2u);
+    EXPECT_EQ(console[0].rfind("error cargando configfile para obtener valor: ", 0), 0u);
+    EXPECT_EQ(console[1].rfind("error cargando configfile para nuevo valor: ", 0), 0u);
+}
