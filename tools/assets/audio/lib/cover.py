@@ -27,8 +27,12 @@ def _sunrise(rng, c1, c2, c3):
         parts.append('<polygon points="%s" fill="#fff" opacity="0.13"/>' % pts)
     parts.append('<circle cx="%d" cy="%d" r="120" fill="%s"/>' % (cx, cy, c2))
     parts.append('<circle cx="%d" cy="%d" r="96" fill="#fff6d5" opacity="0.9"/>' % (cx, cy))
+    parts.append('<defs><linearGradient id="ground" x1="0" y1="0" x2="0" y2="1">'
+                 '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="#1a0b2e"/>'
+                 '</linearGradient></defs>' % c1)
+    parts.append('<rect y="330" width="512" height="182" fill="url(#ground)"/>')
     # road to the horizon
-    parts.append('<polygon points="0,512 512,512 300,330 212,330" fill="%s"/>' % c3)
+    parts.append('<polygon points="40,512 472,512 268,330 244,330" fill="%s"/>' % c3)
     for i in range(6):
         y0 = 340 + i * i * 6
         y1 = y0 + 6 + i * 3

@@ -160,6 +160,15 @@ DRUMS = {
 DRUM_VEL = {"x": 96, "X": 120, "o": 64, "g": 40, "O": 80}
 
 
+def _fit(pat, steps):
+    """Patterns of 4, 8, 16... steps repeat to fill; other lengths are padded with rests."""
+    if len(pat) >= steps:
+        return pat[:steps]
+    if len(pat) % 4 == 0:
+        return (pat * (steps // len(pat) + 1))[:steps]
+    return pat + "." * (steps - len(pat))
+
+
 class Song:
     def __init__(self, title, bpm, seed=1):
         self.title = title
@@ -227,13 +236,21 @@ class Song:
             pos += length
         return pos
 
+    def bars(self, part, bar, lines, **kw):
+        """One melody line per bar, each checked to fill its bar exactly."""
+        t = self.t(bar)
+        for i, line in enumerate(lines):
+            end = self.mel(part, t, line, **kw)
+            if end - t != BAR:
+                raise ValueError("%s bar %d: %r lasts %d ticks" % (part.name, bar + i, line, end - t))
+            t = end
+        return t
+
     def drums(self, part, tick, bars=1, humanize=5, **lines):
         """Drum lines per instrument: drums(p, t, 2, k='x...x...', s='....x...')."""
         for inst, pat in lines.items():
-            pat = pat.replace(" ", "").replace("|", "")
+            pat = _fit(pat.replace(" ", "").replace("|", ""), bars * 16)
             steps = bars * 16
-            if len(pat) < steps:
-                pat = (pat * (steps // len(pat) + 1))[:steps]
             for i, c in enumerate(pat[:steps]):
                 if c in DRUM_VEL:
                     part.add(tick + i * SIXTEENTH, 90, DRUMS[inst], self.vary(DRUM_VEL[c], humanize))
@@ -243,10 +260,8 @@ class Song:
         """Chord-following part. pattern: one char per sixteenth; a note-start
         char, '-' holds the previous note, '.' is silence. voice(ch, c) gives the
         pitches for chord ch and start char c."""
-        pat = pattern.replace(" ", "").replace("|", "")
         steps = bars * 16
-        if len(pat) < steps:
-            pat = (pat * (steps // len(pat) + 1))[:steps]
+        pat = _fit(pattern.replace(" ", "").replace("|", ""), steps)
         i = 0
         while i < steps:
             c = pat[i]

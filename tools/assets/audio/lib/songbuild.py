@@ -13,7 +13,7 @@ TAIL_SEC = 3.5  # silence-to-be after the last note: the release of the final ch
 def level_for(k, notes, seconds, pairs, holds):
     """Level number from the chart's density, nudged by pairs and holds."""
     nps = notes / seconds
-    raw = 2.1 * nps + 2.0 * pairs / max(1, notes) + 1.0 * holds / max(1, notes)
+    raw = 1.0 + 2.0 * nps + 2.0 * pairs / max(1, notes) + 1.0 * holds / max(1, notes)
     bands = [(1, 4), (4, 8), (7, 12), (10, 16)]
     lo, hi = bands[k]
     return max(lo, min(hi, int(round(raw))))

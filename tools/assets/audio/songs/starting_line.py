@@ -76,18 +76,14 @@ def compose():
     bs = s.part("bass", 1, 34, vol=108, pan=64, reverb=10)
     g1 = s.part("guitar L", 2, 30, vol=78, pan=28, reverb=25)
     g2 = s.part("guitar R", 3, 29, vol=74, pan=100, reverb=30)
-    pad = s.part("strings", 4, 48, vol=62, pan=64, reverb=60)
-    pno = s.part("piano", 5, 0, vol=78, pan=80, reverb=40)
-    ld = s.part("lead", 6, 81, vol=96, pan=60, reverb=52, chorus=30, role="lead")
-    ld2 = s.part("lead double", 7, 29, vol=56, pan=70, reverb=45)
+    pad = s.part("strings", 4, 48, vol=76, pan=64, reverb=60)
+    pno = s.part("piano", 5, 0, vol=112, pan=80, reverb=40)
+    ld = s.part("lead", 6, 81, vol=66, pan=60, reverb=52, chorus=30, role="lead")
+    ld2 = s.part("lead double", 7, 29, vol=70, pan=70, reverb=45)
 
     def lead(bar, lines, tr=0, vel=100):
-        t = s.t(bar)
-        for line in lines:
-            t = s.mel(ld, t, line, vel=vel, tr=tr)
-        t = s.t(bar)
-        for line in lines:
-            t = s.mel(ld2, t, line, vel=vel - 20, tr=tr - 12)
+        s.bars(ld, bar, lines, vel=vel, tr=tr)
+        s.bars(ld2, bar, lines, vel=vel - 20, tr=tr - 12)
 
     def beat(bar, bars, pat, fill=None, crash=True):
         for b in range(bars):
