@@ -1,0 +1,124 @@
+#include "engine/Drawables.hpp"
+#include "engine/SceneTree.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/LineEdit.hpp"
+#include "engine/ui/ScrollList.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+constexpr Color kRed{255, 0, 0, 255};
+constexpr Color kGreen{0, 255, 0, 255};
+constexpr Color kBlack{0, 0, 0, 255};
+
+// Draws the tree into a hidden window with the software renderer and reads pixels back.
+struct UiDraw : ::testing::Test {
+    SDL_Window* window = nullptr;
+    Renderer renderer;
+    SceneTree tree;
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("ui", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ASSERT_TRUE(renderer.init(window, true));
+    }
+    void TearDown() override
+    {
+        while (!tree.root()->children().empty()) tree.root()->remove_child(tree.root()->children().back().get());
+        renderer.shutdown();
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    void draw()
+    {
+        renderer.clear(kBlack);
+        tree.draw(renderer);
+    }
+    Color pixel(int x, int y)
+    {
+        Uint32 px = 0;
+        SDL_Rect at{x, y, 1, 1};
+        SDL_RenderReadPixels(renderer.sdl(), &at, SDL_PIXELFORMAT_ABGR8888, &px, 4);
+        return {Uint8(px), Uint8(px >> 8), Uint8(px >> 16), 255};
+    }
+    // A 300x200 list at (100, 100) with ten red 300x50 items, 10 apart.
+    ScrollList* red_list()
+    {
+        auto* list = tree.root()->add<ScrollList>("list", Vec2{300, 200});
+        list->position = {100, 100};
+        for (int i = 0; i < 10; ++i) {
+            auto* b = list->add_item<Button>("", "", Vec2{300, 50});
+            b->color_normal = kRed;
+            b->corner_radius = 0;
+        }
+        list->stack_items(10);
+        return list;
+    }
+};
+
+bool same(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+}  // namespace
+
+TEST_F(UiDraw, ListCutsItsItemsAndPutsTheClipBack)
+{
+    red_list();
+    auto* after = tree.root()->add<ColorRect>("after", Vec2{50, 50}, kGreen);
+    after->position = {600, 500};
+    draw();
+    EXPECT_TRUE(same(pixel(250, 125), kRed));
+    EXPECT_TRUE(same(pixel(250, 295), kRed));   // item 3, inside the list
+    EXPECT_TRUE(same(pixel(250, 310), kBlack));  // item 3's lower part, past the edge
+    EXPECT_TRUE(same(pixel(250, 360), kBlack));  // item 4, wholly outside
+    EXPECT_TRUE(same(pixel(620, 520), kGreen));  // drawn after the list: not clipped
+    EXPECT_EQ(SDL_RenderIsClipEnabled(renderer.sdl()), SDL_FALSE);
+}
+
+TEST_F(UiDraw, ScrolledItemsAreDrawnWhereTheyAre)
+{
+    ScrollList* list = red_list();
+    list->scroll_to(35);  // item 0 now spans stage y 65..115, item 1 125..175
+    draw();
+    EXPECT_TRUE(same(pixel(250, 90), kBlack));
+    EXPECT_TRUE(same(pixel(250, 110), kRed));
+    EXPECT_TRUE(same(pixel(250, 120), kBlack));  // the gap
+    EXPECT_TRUE(same(pixel(250, 130), kRed));
+}
+
+TEST_F(UiDraw, AnEntryInsideAListRestoresTheListsClip)
+{
+    auto* list = tree.root()->add<ScrollList>("list", Vec2{300, 200});
+    list->position = {100, 100};
+    list->add_item<LineEdit>("name", Vec2{300, 50});
+    auto* tall = list->content()->add<ColorRect>("tall", Vec2{300, 200}, kGreen);
+    tall->position = {0, 150};  // runs 100 units past the list's bottom
+    draw();
+    EXPECT_TRUE(same(pixel(250, 280), kGreen));
+    EXPECT_TRUE(same(pixel(250, 320), kBlack));
+    EXPECT_EQ(SDL_RenderIsClipEnabled(renderer.sdl()), SDL_FALSE);
+}
+
+TEST_F(UiDraw, FallbackButtonHasRoundedCornersAndAFocusRing)
+{
+    auto* b = tree.root()->add<Button>("b", "", Vec2{200, 60});
+    b->position = {100, 100};
+    b->color_normal = kRed;
+    b->color_focus = kGreen;
+    draw();
+    EXPECT_TRUE(same(pixel(200, 130), kRed));
+    EXPECT_TRUE(same(pixel(101, 101), kBlack));  // cut away by the corner
+    b->grab_focus();
+    draw();
+    EXPECT_TRUE(same(pixel(200, 102), kGreen));
+    EXPECT_TRUE(same(pixel(200, 130), kRed));
+    b->disabled = true;
+    b->color_disabled = Color{0, 0, 255, 255};
+    draw();
+    EXPECT_TRUE(same(pixel(200, 130), (Color{0, 0, 255, 255})));
+}
