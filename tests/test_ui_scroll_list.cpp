@@ -1,6 +1,7 @@
 #include "engine/Input.hpp"
 #include "engine/SceneTree.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/ui/LineEdit.hpp"
 #include "engine/ui/ScrollList.hpp"
 #include "engine/ui/Slider.hpp"
 
@@ -187,4 +188,21 @@ TEST_F(UiScrollList, ASliderInTheListDragsItselfNotTheList)
     touch(tree, Type::TouchUp, {c.x + 100, c.y - 60});
     EXPECT_FLOAT_EQ(list->scroll_offset(), before);
     EXPECT_GT(slider->value(), 50);
+}
+
+TEST_F(UiScrollList, AnEntryInTheListTakesTheFocusOnATapButNotOnADrag)
+{
+    auto* entry = list->add_item<LineEdit>("name", Vec2{300, 50});
+    list->stack_items(10);
+    list->scroll_to(list->max_scroll());  // the entry is the last item, at the bottom
+    Vec2 c = entry->global_center();
+    touch(tree, Type::TouchDown, c);
+    touch(tree, Type::TouchMove, {c.x, c.y + 40});
+    touch(tree, Type::TouchUp, {c.x, c.y + 40});
+    EXPECT_FLOAT_EQ(list->scroll_offset(), list->max_scroll() - 40);
+    EXPECT_FALSE(entry->has_focus());
+    list->scroll_to(list->max_scroll());
+    touch(tree, Type::TouchDown, c);
+    touch(tree, Type::TouchUp, c);
+    EXPECT_TRUE(entry->has_focus());
 }

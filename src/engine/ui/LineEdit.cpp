@@ -158,6 +158,8 @@ bool LineEdit::handle_key(const InputEvent& ev)
     }
 }
 
+void LineEdit::cancel_press() { m_touch_finger = -1; }
+
 bool LineEdit::from_used_key(const InputEvent& ev) const { return m_last_key_used && ev.time == m_last_key_time; }
 
 bool LineEdit::claims_event(const InputEvent& ev) const
@@ -177,15 +179,19 @@ void LineEdit::gui_input(InputEvent& ev)
     case InputEvent::Type::TouchDown:
         if (m_touch_finger >= 0 || !is_visible_in_tree() || !has_point(ev.pos)) return;
         ev.handled = true;
-        if (disabled) return;
-        m_touch_finger = ev.finger;
-        if (!has_focus() && grab_focus()) m_caret = m_text.size();
+        notify_touch_to_ancestors(ev);
+        if (!disabled) m_touch_finger = ev.finger;
         return;
-    case InputEvent::Type::TouchUp:
+    case InputEvent::Type::TouchUp: {
         if (ev.finger != m_touch_finger || m_touch_finger < 0) return;
         m_touch_finger = -1;
         ev.handled = true;
+        NodeRef<LineEdit> self(this);
+        notify_touch_to_ancestors(ev);
+        // The focus comes with the release, so a drag of a list that began here does not take it.
+        if (self.get() && has_point(ev.pos) && !has_focus() && grab_focus()) m_caret = m_text.size();
         return;
+    }
     default: break;
     }
     if (!has_focus() || !is_interactive()) return;

@@ -57,6 +57,7 @@ public:
     Signal<const std::string&> text_submitted;
 
     bool claims_event(const InputEvent& event) const override;
+    void cancel_press() override;
     void process(double dt) override;
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override;
 
