@@ -183,3 +183,16 @@ TEST_F(UiFocus, WithoutFocusDirectionsAreLeftToOthers)
     EXPECT_FALSE(send_action(tree, "ui_down"));
     EXPECT_EQ(tree.focus_owner(), nullptr);
 }
+
+TEST_F(UiFocus, FocusSetOnTheTreeDirectlyStillRaisesTheSignals)
+{
+    int in = 0, out = 0;
+    b[0][0]->focus_entered.connect([&] { ++in; });
+    b[0][0]->focus_exited.connect([&] { ++out; });
+    tree.set_focus_owner(b[0][0]);
+    run_frame(tree);
+    EXPECT_EQ(in, 1);
+    EXPECT_TRUE(send_action(tree, "ui_down"));  // and it navigates like any focused control
+    EXPECT_EQ(focused(), b[1][0]);
+    EXPECT_EQ(out, 1);
+}

@@ -164,6 +164,7 @@ void Control::notify_touch_to_ancestors(const InputEvent& event)
 
 void Control::input(InputEvent& event)
 {
+    sync_focus();
     if (has_focus() && !can_take_focus()) release_focus();
     NodeRef<Control> self(this);
     gui_input(event);
