@@ -192,10 +192,16 @@ bool Automation::run_command(const AutomationCommand& c)
         return true;
     }
     if (c.verb == "tap") {
-        inject_action(a[0], true, now);
-        std::string action = a[0];
-        m_pending.push_back({1, [this, action] { inject_action(action, false, m_app.frame_time()); }});
-        return true;
+        // Press now, release next frame; the next command runs after the release was handled.
+        if (!m_waiting) {
+            inject_action(a[0], true, now);
+            std::string action = a[0];
+            m_pending.push_back({1, [this, action] { inject_action(action, false, m_app.frame_time()); }});
+            m_waiting = true;
+            m_frames_left = 1;
+            return false;
+        }
+        return m_frames_left-- <= 0;
     }
     if (c.verb == "type") {
         InputEvent e;

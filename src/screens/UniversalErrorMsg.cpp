@@ -43,6 +43,10 @@ void UniversalErrorMsg::show_msg(const std::string& txt)
     m_game.audio->play_sfx("alert");
     m_close->text = m_game.tr("CLOSE");
     m_label->text = m_game.tr(txt);
+    if (!m_panel->visible) {
+        Node* owner = m_game.app.tree().focus_owner();
+        m_return_focus = owner == m_close ? engine::NodeRef<engine::Control>() : engine::NodeRef<engine::Control>(dynamic_cast<engine::Control*>(owner));
+    }
     m_panel->visible = true;
     m_close->grab_focus();
 }
@@ -53,6 +57,8 @@ void UniversalErrorMsg::close()
     m_game.audio->play_sfx("btn_back");
     m_panel->visible = false;
     m_close->release_focus();
+    // Keyboard and gamepad players carry on from where they were.
+    if (engine::Control* back = m_return_focus.get()) back->grab_focus();
     msg_closed.emit();
 }
 

@@ -8,6 +8,7 @@
 
 namespace engine {
 class Button;
+class Control;
 class ColorRect;
 class InputEvent;
 class Label;
@@ -38,4 +39,5 @@ private:
     engine::Label* m_label;
     engine::Button* m_close;
     element_btn_icon* m_icon;
+    engine::NodeRef<engine::Control> m_return_focus;
 };
