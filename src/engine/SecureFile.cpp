@@ -1,0 +1,330 @@
+#include "engine/SecureFile.hpp"
+
+#include "engine/Error.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+constexpr char kMagic[8] = {'E', 'N', 'C', 'S', 'E', 'A', 'L', '1'};
+constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kKdfPbkdf2Sha256 = 1;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kNonceBytes = 12;
+constexpr std::size_t kKeyBytes = 32;
+
+using Key = std::array<std::uint8_t, kKeyBytes>;
+using Salt = std::array<std::uint8_t, kSaltBytes>;
+using Digest = std::array<std::uint8_t, 32>;
+
+std::uint32_t read_u32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+void put_u32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+bool sha256(std::string_view text, Digest& out)
+{
+    unsigned int len = 0;
+    return EVP_Digest(text.data(), text.size(), out.data(), &len, EVP_sha256(), nullptr) == 1 && len == out.size();
+}
+
+// Derived keys of this run. Entries are found by a digest of the pass phrase, so the pass phrase
+// itself is never kept; a saved file's salt is reused for the next write, so a run derives a key
+// once however often it saves.
+class KeyCache {
+public:
+    bool get(std::string_view passphrase, const Salt& salt, std::uint32_t iterations, Key& key)
+    {
+        Digest digest;
+        if (!sha256(passphrase, digest)) return false;
+        std::lock_guard lock(m_mutex);
+        for (const auto& e : m_entries)
+            if (e.digest == digest && e.salt == salt && e.iterations == iterations) {
+                key = e.key;
+                return true;
+            }
+        if (PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()), salt.data(), int(salt.size()),
+                              static_cast<int>(iterations), EVP_sha256(), int(key.size()), key.data()) != 1)
+            return false;
+        if (m_entries.size() >= kMaxEntries) {
+            OPENSSL_cleanse(m_entries.front().key.data(), kKeyBytes);
+            m_entries.erase(m_entries.begin());
+        }
+        m_entries.push_back({digest, salt, iterations, key});
+        return true;
+    }
+
+    // The salt to write new files with: that of the newest key for this pass phrase at the
+    // standard work, or a new random one.
+    bool write_salt(std::string_view passphrase, Salt& salt)
+    {
+        Digest digest;
+        if (!sha256(passphrase, digest)) return false;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+                if (it->digest == digest && it->iterations == SecureFile::kIterations) {
+                    salt = it->salt;
+                    return true;
+                }
+        }
+        return RAND_bytes(salt.data(), int(salt.size())) == 1;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 8;
+    struct Entry {
+        Digest digest;
+        Salt salt;
+        std::uint32_t iterations;
+        Key key;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+KeyCache& key_cache()
+{
+    static KeyCache cache;
+    return cache;
+}
+
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+// Feeds data to an EVP update in pieces an int can count.
+template <typename Update>
+bool update_in_pieces(Update update, const std::uint8_t* in, std::size_t size, std::uint8_t* out)
+{
+    constexpr std::size_t kPiece = 1u << 30;
+    std::size_t done = 0;
+    while (done < size) {
+        const int n = static_cast<int>(std::min(kPiece, size - done));
+        int written = 0;
+        if (!update(out ? out + done : nullptr, &written, in + done, n) || written != n) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int open_error(int e) { return (e == ENOENT || e == ENOTDIR) ? ERR_FILE_NOT_FOUND : ERR_FILE_CANT_OPEN; }
+
+void flush_folder(const std::filesystem::path& dir)
+{
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes, int* error,
+                                                           std::string* why)
+{
+    auto fail = [&](int code, const std::string& reason) -> std::optional<std::vector<std::uint8_t>> {
+        if (error) *error = code;
+        if (why) *why = path + ": " + reason;
+        return std::nullopt;
+    };
+    // Non-blocking, so a pipe in place of the file cannot hang the game.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        return fail(open_error(e), std::string("cannot open: ") + std::strerror(e));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(ERR_FILE_CANT_OPEN, "not a regular file");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+        ::close(fd);
+        return fail(ERR_FILE_CANT_READ, "file of " + std::to_string(st.st_size) + " bytes is over the limit of " +
+                                            std::to_string(max_bytes) + " bytes");
+    }
+    std::vector<std::uint8_t> data;
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    // The file may change while it is read: the read stops at the limit whatever the size said.
+    for (;;) {
+        if (got == data.size()) {
+            if (data.size() >= max_bytes) {
+                std::uint8_t probe;
+                ssize_t extra = ::read(fd, &probe, 1);
+                if (extra > 0) {
+                    ::close(fd);
+                    return fail(ERR_FILE_CANT_READ, "file grew over the limit of " + std::to_string(max_bytes) + " bytes");
+                }
+                break;
+            }
+            data.resize(std::min(max_bytes, std::max<std::size_t>(data.size() * 2, 4096)));
+        }
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return fail(ERR_FILE_CANT_READ, std::string("read failed: ") + std::strerror(e));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got);
+    if (error) *error = OK;
+    return data;
+}
+
+int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceHook& hook)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    // A fixed name: a temporary file left by a crash is reused, not piled up.
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return ERR_FILE_CANT_OPEN;
+    auto abandon = [&] {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return ERR_FILE_CANT_WRITE;
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon();
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return abandon();
+    if (hook && !hook(ReplaceStage::TempWritten)) return FAILED;
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon();
+    flush_folder(target.parent_path());
+    return OK;
+}
+
+std::optional<std::vector<std::uint8_t>> SecureFile::seal(std::span<const std::uint8_t> plain, std::string_view passphrase)
+{
+    if (plain.size() > static_cast<std::size_t>(INT_MAX) * 4) return std::nullopt;
+    Salt salt;
+    if (!key_cache().write_salt(passphrase, salt)) return std::nullopt;
+    Key key;
+    if (!key_cache().get(passphrase, salt, kIterations, key)) return std::nullopt;
+
+    std::vector<std::uint8_t> out(kHeaderBytes + plain.size() + kTagBytes);
+    std::memcpy(out.data(), kMagic, sizeof kMagic);
+    out[8] = kVersion;
+    out[9] = kKdfPbkdf2Sha256;
+    put_u32(out.data() + 12, kIterations);
+    std::memcpy(out.data() + 16, salt.data(), kSaltBytes);
+    std::uint8_t* nonce = out.data() + 32;
+    bool ok = RAND_bytes(nonce, int(kNonceBytes)) == 1;
+
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int n = 0;
+    ok = ok && ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceBytes), nullptr) == 1 &&
+         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
+         EVP_EncryptUpdate(ctx.get(), nullptr, &n, out.data(), int(kHeaderBytes)) == 1;
+    ok = ok && update_in_pieces(
+                   [&](std::uint8_t* o, int* w, const std::uint8_t* i, int len) {
+                       return EVP_EncryptUpdate(ctx.get(), o, w, i, len) == 1;
+                   },
+                   plain.data(), plain.size(), out.data() + kHeaderBytes);
+    ok = ok && EVP_EncryptFinal_ex(ctx.get(), out.data() + kHeaderBytes + plain.size(), &n) == 1 && n == 0 &&
+         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kTagBytes), out.data() + kHeaderBytes + plain.size()) == 1;
+    OPENSSL_cleanse(key.data(), key.size());
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+int SecureFile::open(std::span<const std::uint8_t> sealed, std::string_view passphrase, std::vector<std::uint8_t>& plain)
+{
+    if (sealed.size() < kHeaderBytes + kTagBytes || std::memcmp(sealed.data(), kMagic, sizeof kMagic) != 0)
+        return ERR_FILE_UNRECOGNIZED;
+    const std::uint8_t* h = sealed.data();
+    const std::uint32_t iterations = read_u32(h + 12);
+    if (h[8] != kVersion || h[9] != kKdfPbkdf2Sha256 || h[10] != 0 || h[11] != 0 || iterations < kMinIterations ||
+        iterations > kMaxIterations)
+        return ERR_FILE_UNRECOGNIZED;
+    Salt salt;
+    std::memcpy(salt.data(), h + 16, kSaltBytes);
+    Key key;
+    if (!key_cache().get(passphrase, salt, iterations, key)) return FAILED;
+
+    const std::size_t body = sealed.size() - kHeaderBytes - kTagBytes;
+    std::vector<std::uint8_t> out(body);
+    std::array<std::uint8_t, kTagBytes> tag;
+    std::memcpy(tag.data(), h + kHeaderBytes + body, kTagBytes);
+
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int n = 0;
+    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceBytes), nullptr) == 1 &&
+              EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), h + 32) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), nullptr, &n, h, int(kHeaderBytes)) == 1;
+    OPENSSL_cleanse(key.data(), key.size());
+    if (!ok) return FAILED;
+    if (!update_in_pieces(
+            [&](std::uint8_t* o, int* w, const std::uint8_t* i, int len) {
+                return EVP_DecryptUpdate(ctx.get(), o, w, i, len) == 1;
+            },
+            h + kHeaderBytes, body, out.data()))
+        return FAILED;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kTagBytes), tag.data()) != 1) return FAILED;
+    // The tag check fails alike for a damaged file and for another pass phrase.
+    std::uint8_t final_block[16];
+    if (EVP_DecryptFinal_ex(ctx.get(), final_block, &n) != 1) {
+        OPENSSL_cleanse(out.data(), out.size());
+        return ERR_FILE_CORRUPT;
+    }
+    plain = std::move(out);
+    return OK;
+}
+
+int SecureFile::write(const std::string& path, std::span<const std::uint8_t> plain, std::string_view passphrase,
+                      const ReplaceHook& hook)
+{
+    auto sealed = seal(plain, passphrase);
+    if (!sealed) return FAILED;
+    return replace_file_durably(path, *sealed, hook);
+}
+
+int SecureFile::read(const std::string& path, std::string_view passphrase, std::vector<std::uint8_t>& plain,
+                     std::size_t max_bytes)
+{
+    int error = OK;
+    auto bytes = read_regular_file(path, max_bytes, &error);
+    if (!bytes) return error;
+    return open(*bytes, passphrase, plain);
+}
+
+}  // namespace engine

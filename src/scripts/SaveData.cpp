@@ -1,0 +1,141 @@
+#include "scripts/SaveData.hpp"
+
+#include "engine/Console.hpp"
+#include "engine/Error.hpp"
+#include "engine/Resources.hpp"
+#include "scripts/Vars.hpp"
+
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Creates one folder level, as the platform reports it: OK, ERR_ALREADY_EXISTS (a file of that
+// name is in the way) or ERR_CANT_CREATE.
+int make_dir(const fs::path& path)
+{
+    std::error_code ec;
+    if (fs::create_directory(path, ec)) return engine::OK;
+    if (!ec || ec == std::errc::file_exists) return engine::ERR_ALREADY_EXISTS;
+    return engine::ERR_CANT_CREATE;
+}
+
+// Writes the marker over any copy already there. Returns OK, ERR_FILE_CANT_OPEN or ERR_FILE_CANT_WRITE.
+int write_marker(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return engine::ERR_FILE_CANT_OPEN;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    return ok ? engine::OK : engine::ERR_FILE_CANT_WRITE;
+}
+
+}  // namespace
+
+int SaveData::check_data()
+{
+    const fs::path root(m_vars.user_path_root);
+    std::error_code ec;
+    if (!fs::exists(root, ec)) {
+        engine::print_line("El directorio principal no existe, se creará uno.");
+        const int made = make_dir(root);
+        engine::print_line(engine::format_placeholders("Resultado al crear directorio: %d", {std::to_string(made)}));
+        if (made == engine::ERR_CANT_CREATE) return engine::FAILED;
+        if (made != engine::OK) return made;
+    }
+
+    std::vector<std::uint8_t> marker;
+    if (m_resources)
+        if (auto bytes = m_resources->read(".nomedia", 4096)) marker = std::move(*bytes);
+    // Only a marker that cannot be opened tells that the folder refuses writing.
+    if (write_marker(root / ".nomedia", marker) == engine::ERR_FILE_CANT_OPEN) return engine::FAILED;
+
+    if (!fs::exists(root / "songs", ec)) make_dir(root / "songs");
+
+    return fs::exists(m_vars.savedata_path(), ec) ? engine::OK : engine::ERR_FILE_NOT_FOUND;
+}
+
+int SaveData::load_savedata()
+{
+    std::error_code ec;
+    const std::string path = m_vars.savedata_path();
+    if (!fs::exists(path, ec)) return engine::ERR_FILE_NOT_FOUND;
+
+    std::vector<std::uint8_t> plain;
+    int error = engine::SecureFile::read(path, m_vars.savedata_key, plain);
+    if (error != engine::OK) return error;
+
+    Json record;
+    if (!decode_record(plain, record)) return engine::ERR_FILE_CORRUPT;
+    // Taken whole, as stored: no merge with the default record.
+    m_vars.player = std::move(record["player"]);
+    return engine::OK;
+}
+
+int SaveData::make_savedata(const std::string& name_player)
+{
+    Json old_name = m_vars.player.contains("name") ? m_vars.player["name"] : Json();
+    const bool had_name = m_vars.player.contains("name");
+    m_vars.player["name"] = name_player;
+    const int error = write_record(m_vars.player);
+    if (error != engine::OK) {
+        if (had_name) m_vars.player["name"] = std::move(old_name);
+        else m_vars.player.erase("name");
+    }
+    return error;
+}
+
+int SaveData::save_savedata() { return write_record(m_vars.player); }
+
+Json SaveData::serialize_persistent_variables() const
+{
+    return Json{{"player", m_vars.player}, {"version_game", m_vars.version_game}};
+}
+
+int SaveData::write_record(const Json& player)
+{
+    // Built as text straight from the registry, so a large player record is not copied first.
+    const std::string text = encode_record(player, m_vars.version_game);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    int error = engine::SecureFile::write(m_vars.savedata_path(), {bytes, text.size()}, m_vars.savedata_key, m_hook);
+    if (error != engine::OK) engine::print_error("No se pudo escribir " + m_vars.savedata_path() + " (error " + std::to_string(error) + ")");
+    return error;
+}
+
+std::string SaveData::encode_record(const Json& player, const Json& version_game)
+{
+    // Texts that are not UTF-8 are written with replacement characters rather than failing the save.
+    constexpr auto kReplace = Json::error_handler_t::replace;
+    std::string text = "{\"player\":";
+    text += player.dump(-1, ' ', false, kReplace);
+    text += ",\"version_game\":";
+    text += version_game.dump(-1, ' ', false, kReplace);
+    text += '}';
+    return text;
+}
+
+bool SaveData::decode_record(const std::vector<std::uint8_t>& bytes, Json& record)
+{
+    bool too_deep = false;
+    Json::parser_callback_t limit = [&](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxDepth) too_deep = true;
+        return !too_deep;
+    };
+    Json parsed = Json::parse(bytes.begin(), bytes.end(), limit, false);
+    if (too_deep || parsed.is_discarded() || !parsed.is_object()) return false;
+    auto it = parsed.find("player");
+    if (it == parsed.end() || !it->is_object()) return false;
+    record = std::move(parsed);
+    return true;
+}

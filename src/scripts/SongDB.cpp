@@ -1,0 +1,271 @@
+#include "scripts/SongDB.hpp"
+
+#include "engine/Console.hpp"
+#include "engine/Error.hpp"
+#include "engine/Ini.hpp"
+#include "engine/Resources.hpp"
+#include "engine/audio/AudioStream.hpp"
+#include "scripts/MediaLoader.hpp"
+#include "scripts/SaveData.hpp"
+#include "scripts/Vars.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <filesystem>
+#include <unordered_map>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kResPrefix = "res://";
+const char* const kRequiredFiles[] = {"song.ini", "guitar.ogg", "notes.mid"};
+
+bool is_resource_path(std::string_view path) { return path.substr(0, kResPrefix.size()) == kResPrefix; }
+
+std::string progress_table_key(const std::string& setlist) { return setlist == "live" ? "live_db" : "custom_songs_db"; }
+
+int clamp_level(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
+
+}  // namespace
+
+std::string SongDB::md5_hex(std::string_view text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &len, EVP_md5(), nullptr) != 1) return {};
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * len);
+    for (unsigned int i = 0; i < len; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string SongDB::make_song_id(std::string_view folder_name, const engine::LocalTime& now)
+{
+    // Seconds first: the order in which the text has always been made.
+    std::string text(folder_name);
+    text += std::to_string(now.second) + std::to_string(now.minute) + std::to_string(now.hour);
+    std::erase(text, ' ');
+    return md5_hex(text);
+}
+
+engine::LocalTime SongDB::now() const
+{
+    if (m_os) return m_os->local_time();
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string SongDB::set_folder(const std::string& setlist) const
+{
+    if (setlist == "live") return std::string(kResPrefix) + "live_songs";
+    return m_vars.user_path_root + "/songs";
+}
+
+std::vector<std::string> SongDB::get_dirs(const std::string& path) const
+{
+    std::vector<std::string> out;
+    if (is_resource_path(path)) {
+        if (!m_resources) return out;
+        for (auto& name : m_resources->list(path))
+            if (m_resources->is_directory(path + "/" + name)) out.push_back(std::move(name));
+        return out;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code type_ec;
+        // Follows a link one step to see what it names; a loop or a dangling link is no folder.
+        if (it->is_directory(type_ec)) out.push_back(it->path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> SongDB::get_files(const std::string& path) const
+{
+    std::vector<std::string> out;
+    if (is_resource_path(path)) {
+        if (m_resources) out = m_resources->list(path);
+        return out;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+
+// Reads a song.ini from the resources or from a file. Whatever cannot be read is told on the console.
+engine::IniLoad read_song_ini(const engine::Resources* resources, const std::string& path, engine::IniFile& ini)
+{
+    engine::IniLoad load;
+    if (is_resource_path(path)) {
+        std::optional<std::string> text = resources ? resources->read_text(path, SongDB::kMaxSongIniBytes) : std::nullopt;
+        if (text) {
+            load = ini.parse(*text);
+            if (!load.message.empty()) load.message = path + ": " + load.message;
+        } else {
+            load.error = engine::ERR_FILE_NOT_FOUND;
+            load.complete = false;
+            load.message = path + ": cannot be read";
+        }
+    } else {
+        load = ini.load(path, SongDB::kMaxSongIniBytes);
+    }
+    if (!load.message.empty()) engine::print_line(load.message);
+    return load;
+}
+
+}  // namespace
+
+std::variant<int, std::string> SongDB::read_songs(std::string setlist)
+{
+    if (setlist.empty()) setlist = m_vars.current_mode;
+    if (setlist != "live" && setlist != "custom_songs") return engine::ERR_INVALID_PARAMETER;
+    SaveData save(m_vars, m_resources);
+    const int check = save.check_data();
+    if (check != engine::OK) return check;
+
+    const bool live = setlist == "live";
+    const std::string folder = set_folder(setlist);
+    std::vector<std::string> dirs = get_dirs(folder);
+    if (!live) {
+        std::erase_if(dirs, [&](const std::string& dir) {
+            const std::vector<std::string> files = get_files(folder + "/" + dir);
+            for (const char* required : kRequiredFiles)
+                if (!std::binary_search(files.begin(), files.end(), std::string(required))) return true;
+            return false;
+        });
+    }
+    if (dirs.empty()) return std::string("EMPTY");
+
+    Json* progress = nullptr;
+    if (m_vars.player.is_object()) {
+        Json& table = m_vars.player[progress_table_key(setlist)];
+        if (table.is_null()) table = Json::object();
+        if (table.is_object()) progress = &table;
+        else engine::print_line(progress_table_key(setlist) + " no es un diccionario; no se crean registros (songdb)");
+    }
+
+    // The scan table is an ordered map whose lookups are linear, so entries are collected with a
+    // side index and put in once, in listing order.
+    std::vector<std::pair<std::string, OrderedJson>> entries;
+    std::unordered_map<std::string, std::size_t> position;
+    entries.reserve(dirs.size());
+    position.reserve(dirs.size());
+
+    for (const std::string& dir : dirs) {
+        const std::string ini_path = folder + "/" + dir + "/song.ini";
+        engine::IniFile ini;
+        const engine::IniLoad load = read_song_ini(m_resources, ini_path, ini);
+        std::string id = ini.get_string("song", "id");
+        if (id.empty()) {
+            id = make_song_id(dir, now());
+            if (!live) {
+                // A file read only in part would lose the rest if written back from what was read.
+                if (load.error == engine::OK && load.complete) {
+                    if (ini.set("song", "id", id) && ini.save(ini_path) != engine::OK)
+                        engine::print_line("No se pudo escribir el id en " + ini_path);
+                } else {
+                    engine::print_line(ini_path + ": no se escribe el id porque el archivo no se leyó entero");
+                }
+            }
+        }
+
+        OrderedJson entry = {{"name_dir", dir}, {"name", ini.get_string("song", "name", "Unknown")}};
+        auto [at, added] = position.try_emplace(id, entries.size());
+        if (added) entries.emplace_back(id, std::move(entry));
+        else entries[at->second].second = std::move(entry);
+
+        if (progress && !progress->contains(id)) {
+            engine::print_line(id + " no esta en dic (songdb)");
+            (*progress)[id] = Vars::new_progress_record();
+        }
+    }
+
+    OrderedJson table = OrderedJson::object();
+    auto& items = table.get_ref<OrderedJson::object_t&>();
+    items.reserve(entries.size());
+    for (auto& [id, entry] : entries) items.emplace_back(std::move(id), std::move(entry));
+    m_vars.scanned_songs[setlist] = std::move(table);
+
+    save.save_savedata();
+    return std::string("OK");
+}
+
+std::variant<SongData, std::string> SongDB::get_song_data(const std::string& song_id, std::string setlist)
+{
+    if (setlist.empty()) setlist = m_vars.current_mode;
+    const std::string nodir = "NODIR";
+    auto set = m_vars.scanned_songs.find(setlist);
+    if (set == m_vars.scanned_songs.end() || !set->is_object()) return nodir;
+    auto found = set->find(song_id);
+    if (found == set->end() || !found->is_object()) return nodir;
+    auto name_dir = found->find("name_dir");
+    if (name_dir == found->end() || !name_dir->is_string()) return nodir;
+
+    const bool live = setlist == "live";
+    SongData song;
+    song.id = song_id;
+    song.namedir = name_dir->get<std::string>();
+    const std::string folder = set_folder(setlist) + "/" + song.namedir;
+    std::error_code ec;
+    if (!live && !fs::is_directory(folder, ec)) return nodir;
+
+    engine::IniFile ini;
+    read_song_ini(m_resources, folder + "/song.ini", ini);
+    song.name = ini.get_string("song", "name", "Unknown");
+    song.artist = ini.get_string("song", "artist", "Unknown");
+    song.album = ini.get_string("song", "album", "");
+    song.beatmaker = ini.get_string("song", "beatmaker", "");
+    song.lock_id = ini.get_string("song", "lock_id", "no_id");
+    song.diff_easy = clamp_level(ini.get_int("diff", "easy", 0));
+    song.diff_medium = clamp_level(ini.get_int("diff", "medium", 0));
+    song.diff_hard = clamp_level(ini.get_int("diff", "hard", 0));
+    song.diff_pro = clamp_level(ini.get_int("diff", "pro", 0));
+    song.midi = folder + "/notes.mid";
+
+    auto exists = [&](const std::string& name) {
+        const std::string path = folder + "/" + name;
+        if (live) return m_resources && m_resources->exists(path);
+        std::error_code e;
+        return fs::exists(path, e);
+    };
+    auto stream = [&](const std::string& name, bool loop) -> std::shared_ptr<engine::AudioStream> {
+        const std::string path = folder + "/" + name;
+        if (!live) return create_stream_from(path, loop);
+        if (!m_resources) return nullptr;
+        auto bytes = m_resources->read(path);
+        if (!bytes) {
+            engine::print_line("No se pudo leer " + path);
+            return nullptr;
+        }
+        std::string error;
+        auto s = engine::AudioStream::from_ogg_vorbis(std::move(*bytes), loop, &error);
+        if (!s) engine::print_line("No se pudo abrir el audio " + path + ": " + error);
+        return s;
+    };
+
+    if (!(m_os && m_os->is_android()) && exists("video.ogv")) song.video = folder + "/video.ogv";
+    song.song_audio = stream("guitar.ogg", false);
+    song.has_cover = exists("cover.jpg");
+    if (song.has_cover && m_renderer) {
+        const std::string cover = folder + "/cover.jpg";
+        song.cover = live ? m_renderer->texture(cover.substr(kResPrefix.size())) : create_texture_from(*m_renderer, cover);
+    }
+    song.preview = stream(exists("preview.ogg") ? "preview.ogg" : "guitar.ogg", true);
+    return song;
+}
