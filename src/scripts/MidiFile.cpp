@@ -6,7 +6,9 @@
 #include "engine/Console.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,27 +21,30 @@ constexpr std::size_t kMaxWarnings = 32;  // a hostile file must not flood the c
 // Exact products of tick counts and tempos can pass 64 bits on absurd files.
 __extension__ typedef __int128 Wide;
 
+// Ticks are capped so that a sort key (tick and tie class) fits in 64 bits.
+constexpr std::int64_t kMaxTick = std::int64_t{1} << 58;
+// Up to this many tracks with notes are merged in one pass; more are first merged pairwise.
+constexpr std::size_t kMergeWays = 8;
+
 struct RawNote {
-    std::int64_t tick;
+    std::uint64_t key;  // tick * 4 + tie class
     std::int32_t track;
     std::uint8_t note;
     std::uint8_t velocity;
     std::uint8_t channel;
     bool on;
+
+    std::int64_t tick() const { return static_cast<std::int64_t>(key >> 2); }
 };
 
 // Order of events at one tick: note-offs, then the flick marker's note-on, then other note-ons.
-inline int tie_class(const RawNote& e)
+inline std::uint64_t sort_key(std::int64_t tick, bool on, std::uint8_t note)
 {
-    if (!e.on) return 0;
-    return e.note == kFlickMarkerNote ? 1 : 2;
+    const std::uint64_t tie = !on ? 0 : note == kFlickMarkerNote ? 1 : 2;
+    return (static_cast<std::uint64_t>(tick) << 2) | tie;
 }
 
-inline bool earlier(const RawNote& a, const RawNote& b)
-{
-    if (a.tick != b.tick) return a.tick < b.tick;
-    return tie_class(a) < tie_class(b);
-}
+inline bool earlier(const RawNote& a, const RawNote& b) { return a.key < b.key; }
 
 struct TempoChange {
     std::int64_t tick;
@@ -50,6 +55,7 @@ struct TempoSegment {
     std::int64_t tick;
     std::uint32_t us_per_quarter;
     Wide elapsed;  // sum of ticks * us_per_quarter of every earlier segment
+    std::int64_t elapsed64;  // the same, when the whole file fits in 64 bits
 };
 
 struct TrackChunk {
@@ -104,20 +110,30 @@ public:
         std::vector<TrackChunk> tracks = read_chunks();
         check_track_count(tracks.size());
 
-        std::vector<std::size_t> run_starts;
+        // A note event takes at least 3 bytes (delta time and two data bytes), so the buffer is
+        // sized from the bytes present and never grows.
+        std::size_t track_bytes = 0;
+        for (const auto& t : tracks) track_bytes += t.data.size();
+        m_notes = std::make_unique_for_overwrite<RawNote[]>(track_bytes / 3);
+
+        std::vector<std::size_t> run_starts;  // where each track's notes begin
         std::int64_t offset = 0;
         std::int64_t end_tick = 0;
         for (std::size_t i = 0; i < tracks.size(); ++i) {
-            run_starts.push_back(m_notes.size());
-            std::int64_t track_end = read_track(tracks[i], static_cast<int>(i), offset);
-            order_same_tick_groups(run_starts.back());
+            const std::size_t first = m_note_count;
+            const TrackRead read = read_track(tracks[i], static_cast<int>(i), offset, m_notes.get() + first);
+            m_note_count = static_cast<std::size_t>(read.notes_end - m_notes.get());
+            if (read.unsorted) order_same_tick_groups(m_notes.get() + first, m_notes.get() + m_note_count);
+            const std::int64_t track_end = read.end_tick;
+            if (m_note_count != first) run_starts.push_back(first);
             end_tick = std::max(end_tick, track_end);
             // Format 2 tracks are separate sequences, played one after another.
             if (m_format == 2) offset = track_end;
         }
-        merge_tracks(run_starts);
-        build_tempo_map();
-        emit_events(end_tick);
+        run_starts.push_back(m_note_count);
+        merge_pairwise(run_starts);
+        build_tempo_map(end_tick);
+        emit_events(run_starts, end_tick);
     }
 
 private:
@@ -250,8 +266,14 @@ private:
             warn("format 0 file with " + std::to_string(found) + " tracks; they are merged", false);
     }
 
-    // Reads one track chunk; returns the tick where it ends.
-    std::int64_t read_track(const TrackChunk& chunk, int index, std::int64_t offset)
+    struct TrackRead {
+        std::int64_t end_tick;
+        RawNote* notes_end;
+        bool unsorted;  // notes at one tick are not in the tie order yet
+    };
+
+    // Reads one track chunk, writing its notes from out on.
+    TrackRead read_track(const TrackChunk& chunk, int index, std::int64_t offset, RawNote* out)
     {
         const auto data = chunk.data;
         const std::string where = "track " + std::to_string(index);
@@ -262,6 +284,9 @@ private:
         std::int64_t last_tick = offset;  // tick of the last complete event
         std::uint8_t running = 0;          // running status, 0 when none is in effect
         bool warned_system = false;
+        std::uint64_t last_key = 0;
+        bool unsorted = false;
+
 
         while (pos < data.size()) {
             const std::size_t event_start = pos;
@@ -269,13 +294,17 @@ private:
             VlqStatus vs = read_vlq(data, pos, delta);
             if (vs == VlqStatus::too_long) {
                 warn(where + ": delta time longer than 4 bytes" + at(event_start), true);
-                return last_tick;
+                return {last_tick, out, unsorted};
             }
             if (vs == VlqStatus::truncated || pos >= data.size()) {
                 warn(where + ": ends inside an event" + at(event_start), true);
-                return last_tick;
+                return {last_tick, out, unsorted};
             }
             tick += delta;
+            if (tick > kMaxTick) {
+                warn(where + ": too long, the rest is ignored" + at(event_start), true);
+                return {last_tick, out, unsorted};
+            }
 
             std::uint8_t status = data[pos];
             if (status & 0x80) {
@@ -284,7 +313,7 @@ private:
                 status = running;
             } else {
                 warn(where + ": data byte " + hex_byte(status) + " with no status" + at(pos), true);
-                return last_tick;
+                return {last_tick, out, unsorted};
             }
 
             if (status < 0xF0) {
@@ -292,19 +321,22 @@ private:
                 const std::size_t need = (status & 0xE0) == 0xC0 ? 1 : 2;  // program change, channel pressure
                 if (data.size() - pos < need) {
                     warn(where + ": ends inside an event" + at(event_start), true);
-                    return last_tick;
+                    return {last_tick, out, unsorted};
                 }
                 const std::uint8_t d1 = data[pos];
                 const std::uint8_t d2 = need == 2 ? data[pos + 1] : 0;
                 if ((d1 | d2) & 0x80) {
                     warn(where + ": status byte where a data byte belongs" + at(pos), true);
-                    return last_tick;
+                    return {last_tick, out, unsorted};
                 }
                 pos += need;
                 const std::uint8_t kind = status & 0xF0;
                 if (kind == 0x90 || kind == 0x80) {
-                    m_notes.push_back({tick, index, d1, d2, static_cast<std::uint8_t>(status & 0x0F),
-                                       kind == 0x90 && d2 != 0});
+                    const bool on = kind == 0x90 && d2 != 0;
+                    const std::uint64_t key = sort_key(tick, on, d1);
+                    unsorted |= key < last_key;
+                    last_key = key;
+                    *out++ = {key, index, d1, d2, static_cast<std::uint8_t>(status & 0x0F), on};
                 }
             } else if (status == 0xFF || status == 0xF0 || status == 0xF7) {
                 running = 0;  // meta and SysEx events cancel running status
@@ -312,7 +344,7 @@ private:
                 if (status == 0xFF) {
                     if (pos >= data.size()) {
                         warn(where + ": ends inside a meta event" + at(event_start), true);
-                        return last_tick;
+                        return {last_tick, out, unsorted};
                     }
                     type = data[pos++];
                 }
@@ -323,13 +355,13 @@ private:
                                                            : ": ends inside an event length") +
                              at(event_start),
                          true);
-                    return last_tick;
+                    return {last_tick, out, unsorted};
                 }
                 if (length > data.size() - pos) {
                     warn(where + ": event claims " + std::to_string(length) + " bytes past the end of the track" +
                              at(event_start),
                          true);
-                    return last_tick;
+                    return {last_tick, out, unsorted};
                 }
                 if (status == 0xFF && type == 0x2F) {
                     pos += length;
@@ -337,7 +369,7 @@ private:
                         warn(where + ": " + std::to_string(data.size() - pos) +
                                  " bytes after the end-of-track event are ignored",
                              false);
-                    return tick;
+                    return {tick, out, unsorted};
                 }
                 if (status == 0xFF && type == 0x51) read_tempo(data.subspan(pos, length), tick, where, chunk.file_offset + event_start);
                 pos += length;
@@ -348,12 +380,12 @@ private:
                 else if (status == 0xF2) need = 2;
                 else if (status == 0xF4 || status == 0xF5 || status == 0xF9 || status == 0xFD) {
                     warn(where + ": undefined status byte " + hex_byte(status) + at(event_start), true);
-                    return last_tick;
+                    return {last_tick, out, unsorted};
                 }
                 if (status < 0xF8) running = 0;
                 if (data.size() - pos < need) {
                     warn(where + ": ends inside an event" + at(event_start), true);
-                    return last_tick;
+                    return {last_tick, out, unsorted};
                 }
                 if (!warned_system) {
                     warn(where + ": system message " + hex_byte(status) + " skipped" + at(event_start), false);
@@ -364,7 +396,7 @@ private:
             last_tick = tick;
         }
         warn(where + ": no end-of-track event", false);
-        return last_tick;
+        return {last_tick, out, unsorted};
     }
 
     void read_tempo(std::span<const std::uint8_t> data, std::int64_t tick, const std::string& track,
@@ -384,67 +416,82 @@ private:
         m_tempos.push_back({tick, tempo});
     }
 
-    // Within a track events come in tick order; only same-tick groups may need the tie order.
-    void order_same_tick_groups(std::size_t from)
+    // Within a track events come in tick order; only events at one tick may need the tie order.
+    static void order_same_tick_groups(RawNote* first, RawNote* last)
     {
-        std::size_t i = from;
-        while (i < m_notes.size()) {
-            std::size_t j = i + 1;
-            while (j < m_notes.size() && m_notes[j].tick == m_notes[i].tick) ++j;
-            if (j - i > 1) {
-                auto first = m_notes.begin() + static_cast<std::ptrdiff_t>(i);
-                auto last = m_notes.begin() + static_cast<std::ptrdiff_t>(j);
-                if (!std::is_sorted(first, last, earlier)) std::stable_sort(first, last, earlier);
-            }
-            i = j;
+        while (first != last) {
+            const std::int64_t tick = first->tick();
+            RawNote* next = first + 1;
+            while (next != last && next->tick() == tick) ++next;
+            if (next - first > 1) std::stable_sort(first, next, earlier);
+            first = next;
         }
     }
 
-    // Merges the sorted per-track runs pairwise; std::merge takes equal events from the left run
-    // first, and runs are in track order, so ties keep the file order.
-    void merge_tracks(std::vector<std::size_t> starts)
+    // Merges the sorted runs of the tracks pairwise until few are left. On equal keys the left run
+    // goes first, and runs are in track order, so ties keep the file order.
+    void merge_pairwise(std::vector<std::size_t>& starts)
     {
-        starts.push_back(m_notes.size());
-        if (starts.size() <= 2) return;
-        std::vector<RawNote> buffer(m_notes.size());
-        while (starts.size() > 2) {
+        if (starts.size() - 1 <= kMergeWays) return;
+        auto buffer = std::make_unique_for_overwrite<RawNote[]>(m_note_count);
+        while (starts.size() - 1 > kMergeWays) {
             std::vector<std::size_t> merged{0};
             for (std::size_t r = 0; r + 1 < starts.size(); r += 2) {
-                auto a = m_notes.begin() + static_cast<std::ptrdiff_t>(starts[r]);
-                auto b = m_notes.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]);
-                std::size_t end = r + 2 < starts.size() ? starts[r + 2] : starts[r + 1];
-                auto c = m_notes.begin() + static_cast<std::ptrdiff_t>(end);
-                std::merge(a, b, b, c, buffer.begin() + static_cast<std::ptrdiff_t>(starts[r]), earlier);
+                const std::size_t end = r + 2 < starts.size() ? starts[r + 2] : starts[r + 1];
+                merge_runs(m_notes.get() + starts[r], m_notes.get() + starts[r + 1], m_notes.get() + end,
+                           buffer.get() + starts[r]);
                 merged.push_back(end);
             }
-            if (merged.back() != m_notes.size()) merged.push_back(m_notes.size());
-            m_notes.swap(buffer);
+            std::swap(m_notes, buffer);
             starts = std::move(merged);
         }
     }
 
+    static void merge_runs(const RawNote* a, const RawNote* mid, const RawNote* end, RawNote* out)
+    {
+        const RawNote* b = mid;
+        while (a != mid && b != end) {
+            const bool take_b = b->key < a->key;  // branch-free: tracks interleave unpredictably
+            *out++ = take_b ? *b : *a;
+            b += take_b;
+            a += !take_b;
+        }
+        out = std::copy(a, mid, out);
+        std::copy(b, end, out);
+    }
+
     // One tempo map for all tracks; among changes at one tick the last in file order wins.
-    void build_tempo_map()
+    void build_tempo_map(std::int64_t end_tick)
     {
         std::stable_sort(m_tempos.begin(), m_tempos.end(),
                          [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-        m_segments.push_back({0, kDefaultTempo, 0});
+        m_segments.push_back({0, kDefaultTempo, 0, 0});
         for (const TempoChange& t : m_tempos) {
             TempoSegment& last = m_segments.back();
             if (t.tick == last.tick) {
                 last.us_per_quarter = t.us_per_quarter;
             } else if (t.us_per_quarter != last.us_per_quarter) {
                 Wide elapsed = last.elapsed + static_cast<Wide>(t.tick - last.tick) * last.us_per_quarter;
-                m_segments.push_back({t.tick, t.us_per_quarter, elapsed});
+                m_segments.push_back({t.tick, t.us_per_quarter, elapsed, 0});
             }
         }
+        // Any real chart fits in 64 bits; then the faster integer path is exact as well.
+        const TempoSegment& last = m_segments.back();
+        const Wide at_end = m_smpte ? static_cast<Wide>(end_tick) * m_seconds_num
+                                    : last.elapsed + static_cast<Wide>(end_tick - last.tick) * last.us_per_quarter;
+        m_narrow = at_end < (static_cast<Wide>(1) << 62);
+        for (auto& seg : m_segments) seg.elapsed64 = m_narrow ? static_cast<std::int64_t>(seg.elapsed) : 0;
+        m_scale = m_smpte ? static_cast<double>(m_seconds_den) : static_cast<double>(m_ticks_per_quarter) * 1e6;
     }
 
     double seconds_in(const TempoSegment& s, std::int64_t tick) const
     {
-        if (m_smpte) return static_cast<double>(static_cast<Wide>(tick) * m_seconds_num) / static_cast<double>(m_seconds_den);
-        Wide elapsed = s.elapsed + static_cast<Wide>(tick - s.tick) * s.us_per_quarter;
-        return static_cast<double>(elapsed) / (static_cast<double>(m_ticks_per_quarter) * 1e6);
+        if (m_smpte) {
+            if (m_narrow) return static_cast<double>(tick * m_seconds_num) / m_scale;
+            return static_cast<double>(static_cast<Wide>(tick) * m_seconds_num) / m_scale;
+        }
+        if (m_narrow) return static_cast<double>(s.elapsed64 + (tick - s.tick) * s.us_per_quarter) / m_scale;
+        return static_cast<double>(s.elapsed + static_cast<Wide>(tick - s.tick) * s.us_per_quarter) / m_scale;
     }
 
     double seconds_at(std::int64_t tick) const
@@ -454,14 +501,40 @@ private:
         return seconds_in(*(it - 1), tick);
     }
 
-    void emit_events(std::int64_t end_tick)
+    // Merges the remaining runs into the chart and turns ticks into seconds on the way.
+    void emit_events(const std::vector<std::size_t>& starts, std::int64_t end_tick)
     {
-        m_out.events.resize(m_notes.size());
+        // The current key of each run, or the largest key once the run is used up. Keys are below
+        // 2^60, so the largest key is never a real one.
+        constexpr std::uint64_t kDone = ~std::uint64_t{0};
+        const std::size_t runs = starts.size() - 1;
+        const RawNote* at[kMergeWays];
+        const RawNote* end[kMergeWays];
+        std::uint64_t key[kMergeWays];
+        for (std::size_t r = 0; r < runs; ++r) {
+            at[r] = m_notes.get() + starts[r];
+            end[r] = m_notes.get() + starts[r + 1];
+            key[r] = at[r] != end[r] ? at[r]->key : kDone;
+        }
+
+        auto& events = m_out.events;
+        events.reserve(m_note_count);
         std::size_t seg = 0;
-        for (std::size_t i = 0; i < m_notes.size(); ++i) {
-            const RawNote& n = m_notes[i];
-            while (seg + 1 < m_segments.size() && m_segments[seg + 1].tick <= n.tick) ++seg;
-            m_out.events[i] = {seconds_in(m_segments[seg], n.tick), n.note, n.velocity, n.on, n.channel, n.track};
+        const std::size_t segments = m_segments.size();
+        std::int64_t next_change = segments > 1 ? m_segments[1].tick : INT64_MAX;
+        for (std::size_t i = 0; i < m_note_count; ++i) {
+            // Strict comparison, branch-free: on equal keys the lowest track wins.
+            std::size_t best = 0;
+            for (std::size_t r = 1; r < runs; ++r) best = key[r] < key[best] ? r : best;
+            const RawNote& n = *at[best]++;
+            key[best] = at[best] != end[best] ? at[best]->key : kDone;
+
+            const std::int64_t tick = n.tick();
+            if (tick >= next_change) {
+                while (seg + 1 < segments && m_segments[seg + 1].tick <= tick) ++seg;
+                next_change = seg + 1 < segments ? m_segments[seg + 1].tick : INT64_MAX;
+            }
+            events.push_back({seconds_in(m_segments[seg], tick), n.note, n.velocity, n.on, n.channel, n.track});
         }
         m_out.duration = seconds_at(end_tick);
     }
@@ -475,7 +548,10 @@ private:
     int m_ticks_per_quarter = kFallbackTicksPerQuarter;
     std::int64_t m_seconds_num = 1;  // SMPTE: seconds = ticks * num / den
     std::int64_t m_seconds_den = 1;
-    std::vector<RawNote> m_notes;
+    bool m_narrow = true;  // every exact tick product fits in 64 bits
+    double m_scale = 1;    // divisor from the exact product to seconds
+    std::unique_ptr<RawNote[]> m_notes;
+    std::size_t m_note_count = 0;
     std::vector<TempoChange> m_tempos;
     std::vector<TempoSegment> m_segments;
 };

@@ -15,6 +15,8 @@ struct MidiNoteEvent {
     bool on;  // a note-on with velocity 0 is read as a note-off
     int channel;
     int track;  // index of the track chunk in the file, from 0
+
+    bool operator==(const MidiNoteEvent&) const = default;
 };
 
 struct MidiChart {
