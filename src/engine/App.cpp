@@ -62,6 +62,8 @@ bool App::init()
     m_input.window_to_stage = [this](Vec2 p) { return m_renderer.window_to_stage(p); };
     m_input.touch_to_stage = [this](Vec2 n) { return m_renderer.touch_to_stage(n); };
     if (!m_opts.headless) m_input.open_connected_gamepads();
+    // Text input is switched on only while a text field has the focus.
+    SDL_StopTextInput();
     m_perf_start = SDL_GetPerformanceCounter();
     m_frame_time = m_last_frame_time = now();
     return true;

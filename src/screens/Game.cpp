@@ -10,6 +10,8 @@
 #include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
 
+#include <SDL_image.h>
+
 #include <filesystem>
 
 using namespace engine;
@@ -62,6 +64,12 @@ bool Game::init()
     }
 
     app.renderer().set_loader([this](const std::string& p) { return resources.read(p); });
+    if (auto icon = resources.read("icon.png"); icon && app.window()) {
+        if (SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(icon->data(), int(icon->size())), 1)) {
+            SDL_SetWindowIcon(app.window(), s);
+            SDL_FreeSurface(s);
+        }
+    }
     app.renderer().set_fonts("fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf");
     bind_lanes(app.input());
 
