@@ -232,6 +232,12 @@ void Service::install_routes()
     const ServiceConfig& cfg = m_config;
 
     svr.set_tcp_nodelay(true);
+    // httplib's default also sets SO_REUSEPORT, which would let a second service bind the same
+    // port and silently share its connections; keep only SO_REUSEADDR for quick restarts.
+    svr.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     svr.set_read_timeout(std::chrono::milliseconds(cfg.read_timeout_ms));
     svr.set_write_timeout(std::chrono::milliseconds(cfg.write_timeout_ms));
     svr.set_keep_alive_timeout(cfg.keep_alive_timeout_s);

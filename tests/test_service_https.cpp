@@ -317,6 +317,17 @@ TEST_F(ServiceHttpsTest, EachRequestLogsOneLineWithoutItsBody)
     EXPECT_NE(lines[2].find(" GET /no%01where 404 "), std::string::npos) << lines[2];
 }
 
+TEST_F(ServiceHttpsTest, SecondServiceCannotTakeAPortInUse)
+{
+    start();
+    service::ServiceConfig same = config;
+    same.port = svc->port();
+    service::Service second(same);
+    std::string error;
+    EXPECT_FALSE(second.bind(error));
+    EXPECT_NE(error.find(std::to_string(same.port)), std::string::npos) << error;
+}
+
 TEST_F(ServiceHttpsTest, SilentClientIsDisconnectedAfterTheReadTimeout)
 {
     start();
