@@ -1,0 +1,419 @@
+#include "engine/Console.hpp"
+#include "engine/Error.hpp"
+#include "engine/Resources.hpp"
+#include "engine/SecureFile.hpp"
+#include "scripts/SaveData.hpp"
+#include "scripts/Vars.hpp"
+#include "support/SongFolderBuilder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+namespace {
+
+// Equal values of equal types: a real 1.0 never passes for an integer 1, nor 0 for false.
+// Signed and unsigned integers count as one type, as both read back as integers.
+::testing::AssertionResult same_values_and_types(const Json& a, const Json& b, const std::string& where = "$")
+{
+    auto kind = [](const Json& j) {
+        return j.is_number_unsigned() ? Json::value_t::number_integer : j.type();
+    };
+    if (kind(a) != kind(b))
+        return ::testing::AssertionFailure() << where << ": " << a.type_name() << " " << a.dump() << " vs "
+                                             << b.type_name() << " " << b.dump();
+    if (a.is_object()) {
+        if (a.size() != b.size()) return ::testing::AssertionFailure() << where << ": key counts differ";
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            if (!b.contains(it.key())) return ::testing::AssertionFailure() << where << ": no key " << it.key();
+            auto r = same_values_and_types(*it, b.at(it.key()), where + "." + it.key());
+            if (!r) return r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return ::testing::AssertionFailure() << where << ": lengths differ";
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            auto r = same_values_and_types(a[i], b[i], where + "[" + std::to_string(i) + "]");
+            if (!r) return r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (a != b) return ::testing::AssertionFailure() << where << ": " << a.dump() << " vs " << b.dump();
+    return ::testing::AssertionSuccess();
+}
+
+// A player record using every kind of value the game stores.
+Json full_player_record()
+{
+    Json p = Vars::default_player_record();
+    p["name"] = "Zoë Ñandú";
+    p["star_coins"] = 123456789012LL;
+    p["gacha_stickers"] = -3;
+    p["bands"][2] = Json::array({"reded_schoolday", nullptr, "dud_schoolday", nullptr, nullptr, nullptr});
+    p["story_chapters_readed"] = Json::array({"1_1", "1_2"});
+    p["event_points"] = Json::array({1, 1520});
+    p["tutos"]["howplay"] = true;
+    Json record = Vars::new_progress_record();
+    record["score"] = Json::array({1000, 0, 987654, 0});
+    record["full_combo"][2] = true;
+    p["custom_songs_db"]["0cc175b9c0f1b6a831c399e269772661"] = record;
+    p["ratio"] = 1.0;      // a real that happens to be whole
+    p["speed"] = 0.1;      // a real without an exact binary form
+    p["tiny"] = 5e-324;    // the smallest positive double
+    p["empty_list"] = Json::array();
+    p["empty_map"] = Json::object();
+    p["nested"] = Json::array({Json::array({Json::array({1, 2.5, false, nullptr})}), {{"k", {{"deeper", "v"}}}}});
+    return p;
+}
+
+struct SaveDataTest : ::testing::Test {
+    TempDir tmp{"save"};
+    Vars vars;
+    std::vector<std::string> console;
+
+    void SetUp() override
+    {
+        vars.user_path_root = (tmp.path() / "Encore").string();
+        engine::set_console_sink([this](std::string_view l) { console.emplace_back(l); });
+    }
+    void TearDown() override { engine::set_console_sink({}); }
+
+    fs::path root() const { return vars.user_path_root; }
+    fs::path save_path() const { return vars.savedata_path(); }
+
+    // A registry of another run, sharing the game folder.
+    Vars other_run(const std::string& key = "") const
+    {
+        Vars v;
+        v.user_path_root = vars.user_path_root;
+        if (!key.empty()) v.savedata_key = key;
+        return v;
+    }
+    bool console_has(const std::string& line) const
+    {
+        return std::find(console.begin(), console.end(), line) != console.end();
+    }
+};
+
+}  // namespace
+
+TEST_F(SaveDataTest, NoGameFolderMakesFolderMarkerAndSongsButNoSave)
+{
+    engine::Resources res;
+    ASSERT_TRUE(res.init(nullptr, ENCORE_SOURCE_DIR "/res")) << res.last_error();
+    SaveData save(vars, &res);
+
+    EXPECT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
+    EXPECT_TRUE(fs::is_directory(root()));
+    EXPECT_TRUE(fs::is_regular_file(root() / ".nomedia"));
+    EXPECT_TRUE(fs::is_directory(root() / "songs"));
+    EXPECT_FALSE(fs::exists(save_path()));
+    EXPECT_EQ(read_file(root() / ".nomedia"), read_file(ENCORE_SOURCE_DIR "/res/.nomedia"));
+    ASSERT_EQ(console.size(), 2u);
+    EXPECT_EQ(console[0], "El directorio principal no existe, se creará uno.");
+    EXPECT_EQ(console[1], "Resultado al crear directorio: 0");
+}
+
+TEST_F(SaveDataTest, WithFolderAndSaveTheMarkerIsCopiedAgain)
+{
+    SaveData save(vars, nullptr);
+    ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
+    ASSERT_EQ(save.make_savedata(), engine::OK);
+    write_file(root() / ".nomedia", std::string("a media scanner would read this"));
+    fs::remove(root() / "songs");
+    console.clear();
+
+    EXPECT_EQ(save.check_data(), engine::OK);
+    EXPECT_EQ(read_file(root() / ".nomedia"), "");
+    EXPECT_TRUE(fs::is_directory(root() / "songs"));
+    EXPECT_TRUE(console.empty()) << console.front();
+}
+
+TEST_F(SaveDataTest, FoldersThatCannotBeMadeOrWrittenFail)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& tmp, Vars&)> arrange;
+        int expected;
+        const char* creation_line;  // null: the folder existed
+    };
+    const Case cases[] = {
+        {"the documents folder is missing (only one level is made)",
+         [](const fs::path& t, Vars& v) { v.user_path_root = (t / "NoDocuments" / "Encore").string(); },
+         engine::FAILED, "Resultado al crear directorio: 20"},
+        {"a file stands where the documents folder should be",
+         [](const fs::path& t, Vars& v) {
+             write_file(t / "Documents", std::string("x"));
+             v.user_path_root = (t / "Documents" / "Encore").string();
+         },
+         engine::FAILED, "Resultado al crear directorio: 20"},
+        {"the marker cannot be opened for writing",
+         [](const fs::path& t, Vars& v) {
+             fs::create_directories(t / "Encore" / ".nomedia");
+             v.user_path_root = (t / "Encore").string();
+         },
+         engine::FAILED, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("save-case");
+        Vars v;
+        c.arrange(dir.path(), v);
+        console.clear();
+        EXPECT_EQ(SaveData(v, nullptr).check_data(), c.expected);
+        if (c.creation_line) {
+            EXPECT_TRUE(console_has(c.creation_line));
+        }
+        EXPECT_FALSE(fs::exists(fs::path(v.user_path_root) / "songs"));
+    }
+}
+
+TEST_F(SaveDataTest, RoundTripGivesBackValuesAndTypes)
+{
+    SaveData save(vars, nullptr);
+    ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
+    vars.player = full_player_record();
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+    EXPECT_EQ(save.check_data(), engine::OK);
+
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_TRUE(same_values_and_types(full_player_record(), next.player));
+    EXPECT_TRUE(next.player["bands"][2][1].is_null());
+    EXPECT_TRUE(next.player["ratio"].is_number_float());
+    EXPECT_TRUE(next.player["gacha_stickers"].is_number_integer());
+    EXPECT_EQ(next.player["speed"].get<double>(), 0.1);
+
+    // The file holds the player record and the game version, nothing else.
+    std::vector<std::uint8_t> plain;
+    ASSERT_EQ(engine::SecureFile::read(save_path(), vars.savedata_key, plain), engine::OK);
+    Json stored;
+    ASSERT_TRUE(SaveData::decode_record(plain, stored));
+    EXPECT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored["version_game"], Json::array({1, 0, 0}));
+    EXPECT_TRUE(same_values_and_types(stored, save.serialize_persistent_variables()));
+}
+
+TEST_F(SaveDataTest, LoadReplacesTheRecordWholeWithoutMerging)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player = Json{{"name", "Old"}, {"star_coins", 5}};
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player, (Json{{"name", "Old"}, {"star_coins", 5}}));
+}
+
+TEST_F(SaveDataTest, AnotherPassPhraseFailsAndLeavesFileAndRecordAsTheyWere)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player["name"] = "Alice";
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+    const std::string before = read_file(save_path());
+
+    Vars stranger = other_run("another-key-14");
+    ASSERT_EQ(stranger.savedata_key.size(), 14u);
+    const int error = SaveData(stranger, nullptr).load_savedata();
+    EXPECT_EQ(error, engine::ERR_FILE_CORRUPT);
+    EXPECT_EQ(stranger.player, Vars::default_player_record());
+    EXPECT_EQ(read_file(save_path()), before);
+
+    Vars owner = other_run();
+    ASSERT_EQ(SaveData(owner, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(owner.player["name"], "Alice");
+}
+
+TEST_F(SaveDataTest, DamagedFilesFailToOpenAndAreLeftAlone)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player["name"] = "Alice";
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+    const std::string good = read_file(save_path());
+    const std::size_t header = engine::SecureFile::kHeaderBytes;
+
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+        int expected;
+    };
+    auto flip = [](std::size_t at) {
+        return [at](std::string s) {
+            s[at] = static_cast<char>(s[at] ^ 0x01);
+            return s;
+        };
+    };
+    const Case cases[] = {
+        {"empty file", [](std::string) { return std::string(); }, engine::ERR_FILE_UNRECOGNIZED},
+        {"cut inside the header", [](std::string s) { return s.substr(0, 20); }, engine::ERR_FILE_UNRECOGNIZED},
+        {"cut by one byte", [](std::string s) { return s.substr(0, s.size() - 1); }, engine::ERR_FILE_CORRUPT},
+        {"one byte more", [](std::string s) { return s + "x"; }, engine::ERR_FILE_CORRUPT},
+        {"magic changed", flip(0), engine::ERR_FILE_UNRECOGNIZED},
+        {"reserved header byte changed", flip(10), engine::ERR_FILE_UNRECOGNIZED},
+        {"salt changed", flip(20), engine::ERR_FILE_CORRUPT},
+        {"nonce changed", flip(35), engine::ERR_FILE_CORRUPT},
+        {"first cipher byte changed", flip(header), engine::ERR_FILE_CORRUPT},
+        {"tag changed", [](std::string s) { s.back() = static_cast<char>(s.back() ^ 0x80); return s; },
+         engine::ERR_FILE_CORRUPT},
+        {"plain JSON text", [](std::string) { return std::string(R"({"player":{"name":"Mallory"}})"); },
+         engine::ERR_FILE_UNRECOGNIZED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = c.damage(good);
+        write_file(save_path(), damaged);
+        Vars next = other_run();
+        EXPECT_EQ(SaveData(next, nullptr).load_savedata(), c.expected);
+        EXPECT_EQ(next.player, Vars::default_player_record());
+        EXPECT_EQ(read_file(save_path()), damaged);
+    }
+}
+
+TEST_F(SaveDataTest, SaveInterruptedAfterTheTemporaryWriteLeavesTheOldSave)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player["name"] = "Alice";
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+    const std::string before = read_file(save_path());
+
+    int stops = 0;
+    save.set_replace_hook([&](engine::ReplaceStage stage) {
+        EXPECT_EQ(stage, engine::ReplaceStage::TempWritten);
+        ++stops;
+        return false;  // the game dies here
+    });
+    vars.player["name"] = "Bob";
+    EXPECT_NE(save.save_savedata(), engine::OK);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(read_file(save_path()), before);
+    EXPECT_TRUE(fs::exists(save_path().string() + ".tmp"));
+
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["name"], "Alice");
+
+    // The next save of a new run finishes and clears the leftover.
+    SaveData again(vars, nullptr);
+    ASSERT_EQ(again.save_savedata(), engine::OK);
+    EXPECT_FALSE(fs::exists(save_path().string() + ".tmp"));
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["name"], "Bob");
+}
+
+TEST_F(SaveDataTest, MakeSavedataStoresTheNameOrPlayer)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player["name"] = "Someone else";
+    ASSERT_EQ(save.make_savedata(), engine::OK);
+    EXPECT_EQ(vars.player["name"], "Player");
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["name"], "Player");
+
+    ASSERT_EQ(save.make_savedata("Ñoño"), engine::OK);
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["name"], "Ñoño");
+}
+
+TEST_F(SaveDataTest, WritesThatCannotHappenChangeNothing)
+{
+    // No game folder yet: the file cannot be opened for writing.
+    SaveData save(vars, nullptr);
+    vars.player["name"] = "Before";
+    EXPECT_EQ(save.make_savedata("After"), engine::ERR_FILE_CANT_OPEN);
+    EXPECT_EQ(vars.player["name"], "Before");
+    EXPECT_EQ(save.save_savedata(), engine::ERR_FILE_CANT_OPEN);
+    EXPECT_FALSE(fs::exists(root()));
+
+    // A folder in the save file's place: the replacement fails and the folder stays.
+    save.check_data();
+    fs::create_directories(save_path() / "inside");
+    EXPECT_EQ(save.save_savedata(), engine::ERR_FILE_CANT_WRITE);
+    EXPECT_TRUE(fs::is_directory(save_path() / "inside"));
+    EXPECT_FALSE(fs::exists(save_path().string() + ".tmp"));
+}
+
+TEST_F(SaveDataTest, LoadWithoutSaveIsNotFound)
+{
+    SaveData save(vars, nullptr);
+    EXPECT_EQ(save.load_savedata(), engine::ERR_FILE_NOT_FOUND);
+    save.check_data();
+    EXPECT_EQ(save.load_savedata(), engine::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(vars.player, Vars::default_player_record());
+}
+
+TEST_F(SaveDataTest, EveryWriteHasItsOwnNonceAndThePassPhraseIsNeverShown)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+    const std::string first = read_file(save_path());
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+    const std::string second = read_file(save_path());
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(first.substr(0, 32), second.substr(0, 32));  // same run: same salt, one key derivation
+    EXPECT_NE(first.substr(32, 12), second.substr(32, 12));
+    EXPECT_NE(first.substr(44), second.substr(44));
+
+    // Failing operations talk on the console; none of it names the pass phrase.
+    Vars stranger = other_run("another-key-14");
+    SaveData(stranger, nullptr).load_savedata();
+    write_file(save_path(), std::string("garbage"));
+    SaveData(vars, nullptr).load_savedata();
+    SaveData(vars, nullptr).save_savedata();
+    for (const auto& line : console) EXPECT_EQ(line.find(vars.savedata_key), std::string::npos) << line;
+    EXPECT_EQ(read_file(save_path()).find(vars.savedata_key), std::string::npos);
+}
+
+TEST(SaveDataRecord, OnlyPlayerRecordsAreAccepted)
+{
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    std::string deep = R"({"player":{"x":)" + std::string(200, '[') + std::string(200, ']') + "}}";
+    const Case cases[] = {
+        {R"({"player":{"name":"A"},"version_game":[1,0,0]})", true},
+        {R"({"player":{}})", true},
+        {R"({})", false},
+        {R"([])", false},
+        {R"({"player":5})", false},
+        {R"({"player":null})", false},
+        {R"({"player":{"name":"A"})", false},
+        {"not json at all", false},
+        {"", false},
+        {deep, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        Json record;
+        EXPECT_EQ(SaveData::decode_record(std::vector<std::uint8_t>(c.text.begin(), c.text.end()), record), c.accepted);
+    }
+}
+
+TEST_F(SaveDataTest, SealedFileThatHoldsNoPlayerRecordIsDamage)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    const std::string text = R"({"version_game":[1,0,0]})";
+    ASSERT_EQ(engine::SecureFile::write(save_path(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                        vars.savedata_key),
+              engine::OK);
+    EXPECT_EQ(save.load_savedata(), engine::ERR_FILE_CORRUPT);
+    EXPECT_EQ(vars.player, Vars::default_player_record());
+}
