@@ -729,6 +729,48 @@ TEST(MixerOgg, PlayFromASeekedPosition)
     EXPECT_EQ(finished, 1);
 }
 
+TEST(MixerOgg, RestartsSoundTheSameWhetherTheDecoderIsNewOrReused)
+{
+    auto bytes = fx::encode_ogg_vorbis(fx::sine_float(44100, 44100, 2, 660.0), 44100, 2);
+    auto s = AudioStream::from_ogg_vorbis(bytes, false);
+    ASSERT_NE(s, nullptr);
+    Mixer m;
+    m.open_external(48000, 0.0);
+    AudioPlayer p(m, "Effects");
+    p.set_stream(s);
+    for (double from : {0.0, 0.5}) {
+        SCOPED_TRACE(from);
+        p.play(from);
+        const auto first = render(m, 2048);
+        for (int round = 0; round < 4; ++round) {
+            m.update();  // hands finished decoders back for the next playback
+            p.play(from);
+            ASSERT_EQ(render(m, 2048), first) << "restart " << round;
+        }
+    }
+}
+
+TEST(MixerOgg, DecodedWholeIntoPcmForCues)
+{
+    const auto tone = fx::sine_float(22050, 44100, 2, 500.0, 0.5);
+    const auto bytes = fx::encode_ogg_vorbis(tone, 44100, 2, 0.6f);
+    std::string error;
+    auto s = AudioStream::decode_ogg_vorbis(bytes, true, &error);
+    ASSERT_NE(s, nullptr) << error;
+    EXPECT_EQ(s->kind(), AudioStream::Kind::Pcm16);
+    EXPECT_TRUE(s->loop());
+    EXPECT_EQ(s->channels(), 2);
+    EXPECT_EQ(s->sample_rate(), 44100);
+    ASSERT_EQ(s->length_frames(), 22050);
+    double diff = 0.0;
+    for (std::size_t i = 0; i < tone.size(); ++i) diff += std::pow(s->samples()[i] / 32767.0 - tone[i], 2);
+    EXPECT_LT(std::sqrt(diff / tone.size()), 0.02);
+
+    error.clear();
+    EXPECT_EQ(AudioStream::decode_ogg_vorbis(std::vector<std::uint8_t>(100, 7), false, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(MixerOgg, BytesThatAreNotVorbisGiveNullAndAReason)
 {
     const auto good = fx::encode_ogg_vorbis(fx::sine_float(4410, 44100, 1), 44100, 1);

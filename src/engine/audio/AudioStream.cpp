@@ -3,6 +3,7 @@
 #include "engine/audio/StreamReader.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -50,7 +51,38 @@ std::shared_ptr<AudioStream> AudioStream::from_ogg_vorbis(std::vector<std::uint8
     s->m_channels = info.channels;
     s->m_length_frames = info.frames;
     s->m_bytes = std::move(bytes);
+    s->m_decoders = make_decoder_pool();
     return s;
+}
+
+std::shared_ptr<AudioStream> AudioStream::decode_ogg_vorbis(std::span<const std::uint8_t> bytes, bool loop,
+                                                           std::string* error)
+{
+    auto encoded = from_ogg_vorbis(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), false, error);
+    if (!encoded) return nullptr;
+    constexpr std::int64_t kMaxSeconds = 600;
+    if (encoded->length_frames() > kMaxSeconds * encoded->sample_rate()) {
+        set_error(error, "Ogg Vorbis: longer than " + std::to_string(kMaxSeconds) + " s, too long to decode whole");
+        return nullptr;
+    }
+    auto reader = encoded->open_reader(0);
+    if (!reader) {
+        set_error(error, "Ogg Vorbis: the stream cannot be decoded");
+        return nullptr;
+    }
+    const int channels = std::min(encoded->channels(), 2);
+    std::vector<std::int16_t> samples;
+    samples.reserve(static_cast<std::size_t>(encoded->length_frames()) * channels);
+    std::vector<float> chunk(2 * 4096);
+    const std::size_t cap = static_cast<std::size_t>(kMaxSeconds * encoded->sample_rate()) * channels;
+    while (samples.size() < cap) {
+        const int n = reader->read(chunk.data(), 4096);
+        if (n <= 0) break;
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(chunk[2 * i + c], -1.0f, 1.0f) * 32767.0f)));
+    }
+    return from_pcm16(std::move(samples), encoded->sample_rate(), channels, loop);
 }
 
 std::shared_ptr<AudioStream> AudioStream::from_pcm16(std::vector<std::int16_t> interleaved, int sample_rate,

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class DecoderPool;
 class StreamReader;
 
 class AudioStream : public std::enable_shared_from_this<AudioStream> {
@@ -22,6 +23,10 @@ public:
     // Returns nullptr (and a reason in *error) when the bytes are not a playable Vorbis stream.
     static std::shared_ptr<AudioStream> from_ogg_vorbis(std::vector<std::uint8_t> bytes, bool loop,
                                                         std::string* error = nullptr);
+    // Decodes the whole Vorbis stream now into a PCM stream (at most two channels, ten minutes).
+    // For short cues that play often: they then cost no decoding while they play.
+    static std::shared_ptr<AudioStream> decode_ogg_vorbis(std::span<const std::uint8_t> bytes, bool loop,
+                                                          std::string* error = nullptr);
     // Interleaved samples; a trailing partial frame is dropped. Returns nullptr for a rate out of
     // 1..kMaxSampleRate or a channel count below 1. Streams of more than two channels play their first two.
     static std::shared_ptr<AudioStream> from_pcm16(std::vector<std::int16_t> interleaved, int sample_rate,
@@ -44,6 +49,7 @@ public:
     // A new decoder positioned at start_frame (wrapped into the stream when it loops). Made on the
     // caller's thread, so the audio thread never opens or seeks a decoder for a new playback.
     std::unique_ptr<StreamReader> open_reader(std::int64_t start_frame) const;
+    DecoderPool* decoder_pool() const { return m_decoders.get(); }
 
     // Use the factories; public only for std::make_shared.
     struct Private {};
@@ -57,6 +63,7 @@ private:
     std::int64_t m_length_frames = 0;
     std::vector<std::uint8_t> m_bytes;
     std::vector<std::int16_t> m_samples;
+    std::shared_ptr<DecoderPool> m_decoders;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -121,77 +122,160 @@ struct Mixer::State {
 
 namespace {
 
-// Moves the unread frames to the front and decodes more behind them. False when nothing new came.
+// One stereo frame as a two-lane vector, so left and right are computed together.
+typedef float Frame __attribute__((vector_size(8)));
+inline Frame load_frame(const float* p)
+{
+    Frame f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+inline void store_frame(float* p, Frame f) { std::memcpy(p, &f, sizeof f); }
+
+// Moves the unread frames to the front and decodes more behind them; frames the position has
+// already passed (a fast downward resample can step over the end of the buffer) are dropped.
+// False when the stream has nothing more.
 bool refill(VoiceRt& v)
 {
     if (v.eof) return false;
-    const int keep = std::max(0, v.bl - v.bp);
-    if (keep > 0 && v.bp > 0) std::copy_n(v.buf.data() + 2 * v.bp, 2 * keep, v.buf.data());
+    int keep = 0;
+    int skip = 0;
+    if (v.bp < v.bl) {
+        keep = v.bl - v.bp;
+        if (v.bp > 0) std::copy_n(v.buf.data() + 2 * v.bp, 2 * keep, v.buf.data());
+    } else {
+        skip = v.bp - v.bl;
+    }
     v.bp = 0;
     v.bl = keep;
-    int got = v.reader->read(v.buf.data() + 2 * keep, kChunkFrames + 1 - keep);
-    if (got == 0 && v.loop && v.reader->rewind()) got = v.reader->read(v.buf.data() + 2 * keep, kChunkFrames + 1 - keep);
-    if (got <= 0) {
-        v.eof = true;
-        return false;
+    for (;;) {
+        float* dst = v.buf.data() + 2 * keep;
+        const int room = kChunkFrames + 1 - keep;
+        int got = v.reader->read(dst, room);
+        if (got == 0 && v.loop && v.reader->rewind()) got = v.reader->read(dst, room);
+        if (got <= 0) {
+            v.eof = true;  // the kept frames stay readable
+            return false;
+        }
+        if (skip >= got) {
+            skip -= got;
+            continue;
+        }
+        v.bp = skip;
+        v.bl = keep + got;
+        return true;
     }
-    v.bl = keep + got;
-    return true;
 }
 
-// Adds n output frames of the voice into dst; returns how many it produced before its end.
-int mix_voice(VoiceRt& v, float* dst, int n, std::uint32_t out_rate)
+void finish(VoiceRt& v)
+{
+    v.ended = true;
+    v.acc = 0;
+    if (!v.loop && v.length > 0) v.source_frame = std::min(v.source_frame, v.length);
+}
+
+// Adds n output frames of a voice whose rate is the output rate; returns the frames produced.
+int mix_voice_direct(VoiceRt& v, float* __restrict dst, int n)
 {
     const float g = v.gain;
     int i = 0;
-    if (static_cast<std::uint32_t>(v.source_rate) == out_rate) {
-        while (i < n) {
-            if (v.bp >= v.bl && !refill(v)) {
-                v.ended = true;
-                return i;
-            }
-            const int k = std::min(n - i, v.bl - v.bp);
-            const float* s = v.buf.data() + 2 * v.bp;
-            float* o = dst + 2 * i;
-            for (int j = 0; j < 2 * k; ++j) o[j] += s[j] * g;
-            v.bp += k;
-            v.source_frame += k;
-            i += k;
-        }
-        // Learn of the end now, not one callback late.
-        if (v.bp >= v.bl && !refill(v)) v.ended = true;
-        return i;
-    }
-
-    // Linear interpolation between the frame at source_frame and the next, stepped exactly by
-    // source rate / output rate with an integer remainder, so positions never drift.
-    const float inv_out = 1.0f / static_cast<float>(out_rate);
-    const std::uint32_t src_rate = static_cast<std::uint32_t>(v.source_rate);
-    static constexpr float kSilence[2] = {0.0f, 0.0f};
-    for (; i < n; ++i) {
-        if (v.bl - v.bp < 2) refill(v);
-        if (v.bp >= v.bl) {
-            v.ended = true;
+    while (i < n) {
+        if (v.bp >= v.bl && !refill(v)) {
+            finish(v);
             return i;
         }
-        const float* cur = v.buf.data() + 2 * v.bp;
-        const float* nxt = v.bp + 1 < v.bl ? cur + 2 : kSilence;
-        const float f = static_cast<float>(v.acc) * inv_out;
-        dst[2 * i] += (cur[0] + (nxt[0] - cur[0]) * f) * g;
-        dst[2 * i + 1] += (cur[1] + (nxt[1] - cur[1]) * f) * g;
+        const int k = std::min(n - i, v.bl - v.bp);
+        const float* __restrict s = v.buf.data() + 2 * v.bp;
+        float* __restrict o = dst + 2 * i;
+        int j = 0;
+        for (; j + 8 <= 2 * k; j += 8)
+            for (int u = 0; u < 8; ++u) o[j + u] += s[j + u] * g;
+        for (; j < 2 * k; ++j) o[j] += s[j] * g;
+        v.bp += k;
+        v.source_frame += k;
+        i += k;
+    }
+    // Learn of the end now, not one callback late.
+    if (v.bp >= v.bl && !refill(v)) finish(v);
+    return i;
+}
+
+// Linear interpolation between the frame at source_frame and the next, stepped exactly by
+// source rate / output rate with an integer remainder, so positions never drift.
+int mix_voice_resampled(VoiceRt& v, float* __restrict dst, int n, std::uint32_t out_rate)
+{
+    const float g = v.gain;
+    const float inv_out = 1.0f / static_cast<float>(out_rate);
+    const auto src_rate = static_cast<std::uint32_t>(v.source_rate);
+    int i = 0;
+    while (i < n) {
+        if (v.bl - v.bp < 2) refill(v);
+        const int avail = v.bl - v.bp;
+        if (avail >= 2) {
+            // As many frames as keep both neighbours inside the buffer.
+            const std::uint64_t limit = static_cast<std::uint64_t>(avail - 1) * out_rate - v.acc;
+            const int k = static_cast<int>(std::min<std::uint64_t>(n - i, (limit + src_rate - 1) / src_rate));
+            const float* __restrict base = v.buf.data() + 2 * v.bp;
+            float* __restrict o = dst + 2 * i;
+            std::uint32_t acc = v.acc;
+            int idx = 0;
+            if (src_rate < out_rate) {
+                // Upward: at most one source step per output frame, taken without a branch.
+                for (int j = 0; j < k; ++j) {
+                    const Frame a = load_frame(base + 2 * idx);
+                    const Frame b = load_frame(base + 2 * idx + 2);
+                    const float f = static_cast<float>(acc) * inv_out;
+                    store_frame(o + 2 * j, load_frame(o + 2 * j) + (a + (b - a) * f) * g);
+                    acc += src_rate;
+                    const std::uint32_t step = acc >= out_rate;
+                    acc -= step * out_rate;
+                    idx += static_cast<int>(step);
+                }
+            } else {
+                for (int j = 0; j < k; ++j) {
+                    const Frame a = load_frame(base + 2 * idx);
+                    const Frame b = load_frame(base + 2 * idx + 2);
+                    const float f = static_cast<float>(acc) * inv_out;
+                    store_frame(o + 2 * j, load_frame(o + 2 * j) + (a + (b - a) * f) * g);
+                    acc += src_rate;
+                    while (acc >= out_rate) {
+                        acc -= out_rate;
+                        ++idx;
+                    }
+                }
+            }
+            v.acc = acc;
+            v.bp += idx;
+            v.source_frame += idx;
+            i += k;
+            continue;
+        }
+        if (avail <= 0) {
+            finish(v);
+            return i;
+        }
+        // The last frame of the stream fades toward silence until the position passes it.
+        const float* c = v.buf.data() + 2 * v.bp;
+        const float f = 1.0f - static_cast<float>(v.acc) * inv_out;
+        dst[2 * i] += c[0] * f * g;
+        dst[2 * i + 1] += c[1] * f * g;
+        ++i;
         v.acc += src_rate;
-        while (v.acc >= out_rate) {
-            v.acc -= out_rate;
+        if (v.acc >= out_rate) {
             ++v.bp;
             ++v.source_frame;
-            if (v.bp >= v.bl && !refill(v)) {
-                v.acc = 0;
-                v.ended = true;
-                return i + 1;
-            }
+            finish(v);
+            return i;
         }
     }
+    if (v.bp >= v.bl && !refill(v)) finish(v);
     return i;
+}
+
+int mix_voice(VoiceRt& v, float* dst, int n, std::uint32_t out_rate)
+{
+    if (static_cast<std::uint32_t>(v.source_rate) == out_rate) return mix_voice_direct(v, dst, n);
+    return mix_voice_resampled(v, dst, n, out_rate);
 }
 
 std::vector<std::string> standard_buses() { return {"Music", "Effects", "Music_live", "Effects_pads_live", "Skills_live"}; }

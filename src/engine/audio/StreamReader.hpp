@@ -9,6 +9,7 @@
 namespace engine {
 
 class AudioStream;
+class DecoderPool;
 
 class StreamReader {
 public:
@@ -24,6 +25,9 @@ std::unique_ptr<StreamReader> make_pcm_reader(std::shared_ptr<const AudioStream>
 // The reader of an Ogg Vorbis stream; nullptr (and a reason) when the data cannot be opened.
 std::unique_ptr<StreamReader> make_vorbis_reader(std::shared_ptr<const AudioStream> stream, std::int64_t start_frame,
                                                  std::string* error);
+
+// Keeps the set-up decoders of a Vorbis stream between its playbacks.
+std::shared_ptr<DecoderPool> make_decoder_pool();
 
 // Opens Vorbis bytes once to learn their format; false (and a reason) when they are not playable.
 struct VorbisInfo {
