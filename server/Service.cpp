@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -157,6 +158,81 @@ void method_not_allowed(httplib::Response& res, const char* allow)
     send_json(res, error_reply(405, std::string("use ") + allow));
 }
 
+// Collects log lines in memory and writes them to standard error from its own thread, so the
+// workers never wait on a write or on each other for the log. Lines beyond a bounded backlog
+// are counted and reported instead of kept.
+class AsyncLog {
+public:
+    AsyncLog() : m_thread([this] { run(); }) {}
+    ~AsyncLog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void post(const std::string& line)
+    {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pending.size() + line.size() + 1 > kMaxBacklog) {
+                ++m_dropped;
+                return;
+            }
+            m_pending.append(line).push_back('\n');
+            wake = m_pending.size() >= kWriteAt;
+        }
+        if (wake) m_wake.notify_one();
+    }
+
+private:
+    static constexpr std::size_t kWriteAt = 64 * 1024;
+    static constexpr std::size_t kMaxBacklog = 4 * 1024 * 1024;
+
+    void run()
+    {
+        std::string batch;
+        for (;;) {
+            bool stop = false;
+            std::size_t dropped = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait_for(lock, std::chrono::milliseconds(50),
+                                [&] { return m_stop || m_pending.size() >= kWriteAt; });
+                batch.swap(m_pending);
+                std::swap(dropped, m_dropped);
+                stop = m_stop;
+            }
+            if (dropped > 0) batch += std::to_string(dropped) + " log lines dropped: the log could not keep up\n";
+            write_all(batch);
+            batch.clear();
+            if (stop) return;
+        }
+    }
+
+    static void write_all(const std::string& text)
+    {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // nowhere to log to; the service goes on
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_pending;
+    std::size_t m_dropped = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 struct FileHandle {
     int fd = -1;
     ~FileHandle()
@@ -171,13 +247,7 @@ Service::Service(ServiceConfig config, Clock clock, LogSink log)
     : m_config(std::move(config)), m_clock(std::move(clock)), m_log(std::move(log))
 {
     if (!m_clock) m_clock = [] { return std::chrono::system_clock::now(); };
-    if (!m_log) {
-        m_log = [mutex = std::make_shared<std::mutex>()](const std::string& line) {
-            std::lock_guard lock(*mutex);
-            std::fwrite(line.data(), 1, line.size(), stderr);
-            std::fputc('\n', stderr);
-        };
-    }
+    if (!m_log) m_log = [log = std::make_shared<AsyncLog>()](const std::string& line) { log->post(line); };
 }
 
 Service::~Service()
