@@ -9,6 +9,7 @@
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Config.hpp"
+#include "scripts/SaveData.hpp"
 
 using namespace engine;
 
@@ -52,6 +53,15 @@ Button* DevScreen::make_button(Node* parent, const std::string& name, const std:
 void DevScreen::ready()
 {
     Game& g = game();
+    // Without the start-up screens, the development screen loads the save (or makes one) once a run.
+    if (!g.save_checked) {
+        g.save_checked = true;
+        SaveData save(g.vars, &g.resources);
+        int r = save.check_data();
+        if (r == 0) r = save.load_savedata();
+        else if (r == 7) r = save.make_savedata();
+        if (r != 0) g.error_msg->show_msg("Error on data: " + std::to_string(r));
+    }
     add_background(g, this, "Encore - development screen");
     auto* note = add<Label>("Note", "Screens built so far, the message box, screen changes, button icons and sound cues.", 18);
     note->position = {40, 72};
@@ -60,8 +70,19 @@ void DevScreen::ready()
     auto* screens_title = add<Label>("ScreensTitle", "Screens", 24);
     screens_title->position = {40, 112};
     float y = 150;
+    for (const char* mode : {"live", "custom_songs"}) {
+        std::string m = mode;
+        auto* b = make_button(this, std::string("Songs_") + mode, m == "live" ? "Built-in songs" : "Custom songs", {40, y}, {260, 50});
+        b->pressed.connect(*this, [&g, m] {
+            g.audio->play_sfx("btn_accept");
+            g.vars.current_mode = m;
+            g.scene_changer->change_scene("SelectSongScr");
+        });
+        if (!m_first) m_first = b;
+        y += 62;
+    }
     for (const auto& name : g.screens.names()) {
-        if (name == "DevScreen") continue;
+        if (name == "DevScreen" || name == "SelectSongScr") continue;
         auto* b = make_button(this, "Open" + name, name, {40, y}, {260, 50});
         b->pressed.connect(*this, [&g, name] {
             g.audio->play_sfx("btn_accept");

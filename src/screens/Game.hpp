@@ -58,6 +58,8 @@ public:
     engine::Node* overlay_layer = nullptr;
 
     ScreenRegistry screens;
+    // Whether the save has been loaded or made in this run.
+    bool save_checked = false;
     Screen* current_screen() const;
     std::string current_screen_name() const;
     // Swaps the current screen for a new one by name; the old one is freed. Returns a result code.

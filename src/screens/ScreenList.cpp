@@ -1,8 +1,10 @@
 #include "screens/DevScreen.hpp"
 #include "screens/Screen.hpp"
+#include "screens/SelectSongScr.hpp"
 
 void register_screens(ScreenRegistry& r)
 {
     r.add("DevScreen", [](Game& g) { return std::make_unique<DevScreen>(g); });
     r.add("DevIcons", [](Game& g) { return std::make_unique<DevIcons>(g); });
+    r.add("SelectSongScr", [](Game& g) { return std::make_unique<SelectSongScr>(g); });
 }

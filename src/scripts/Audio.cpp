@@ -31,15 +31,17 @@ std::string Audio::bus_of_cue(const std::string& cue)
     return "Effects";
 }
 
-std::shared_ptr<engine::AudioStream> Audio::load_stream(const std::string& base, bool loop)
+std::shared_ptr<engine::AudioStream> Audio::load_stream(const std::string& base, bool loop, bool decode)
 {
     for (const char* ext : {".wav", ".ogg"}) {
         auto bytes = m_loader ? m_loader(base + ext) : std::nullopt;
         if (!bytes) continue;
         std::string error;
-        std::shared_ptr<engine::AudioStream> s = std::string(ext) == ".wav"
-                                                     ? engine::AudioStream::from_wav(*bytes, loop, &error)
-                                                     : engine::AudioStream::from_ogg_vorbis(std::move(*bytes), loop, &error);
+        // Cues are decoded whole so that many of them cost almost nothing to mix; music streams.
+        std::shared_ptr<engine::AudioStream> s;
+        if (std::string(ext) == ".wav") s = engine::AudioStream::from_wav(*bytes, loop, &error);
+        else if (decode) s = engine::AudioStream::decode_ogg_vorbis(*bytes, loop, &error);
+        else s = engine::AudioStream::from_ogg_vorbis(std::move(*bytes), loop, &error);
         if (s) return s;
         engine::print_error("No se pudo leer " + base + ext + ": " + error);
         return nullptr;
@@ -52,10 +54,10 @@ Audio::Audio(engine::Mixer& mixer, Loader loader) : m_mixer(mixer), m_loader(std
 {
     for (const auto& cue : cue_names()) {
         auto player = std::make_unique<engine::AudioPlayer>(m_mixer, bus_of_cue(cue));
-        player->set_stream(load_stream("assets/sfx/" + cue, cue == "pad_sustain"));
+        player->set_stream(load_stream("assets/sfx/" + cue, cue == "pad_sustain", true));
         m_cues.emplace(cue, std::move(player));
     }
-    for (const auto& t : bgm_tracks()) m_bgm.push_back(load_stream("assets/bgm/" + t, true));
+    for (const auto& t : bgm_tracks()) m_bgm.push_back(load_stream("assets/bgm/" + t, true, false));
     m_music = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
     m_preview = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
 }

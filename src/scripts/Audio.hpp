@@ -46,7 +46,7 @@ public:
     double preview_position() const;
 
 private:
-    std::shared_ptr<engine::AudioStream> load_stream(const std::string& base_path, bool loop);
+    std::shared_ptr<engine::AudioStream> load_stream(const std::string& base_path, bool loop, bool decode);
 
     engine::Mixer& m_mixer;
     Loader m_loader;

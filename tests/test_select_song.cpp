@@ -1,0 +1,190 @@
+// Song selection on a headless game with custom song folders made in the test.
+#include "engine/Error.hpp"
+#include "engine/ui/Button.hpp"
+#include "screens/SceneChanger.hpp"
+#include "screens/SelectSongScr.hpp"
+#include "screens/UniversalErrorMsg.hpp"
+#include "screens/element_HelpScreen.hpp"
+#include "scripts/SaveData.hpp"
+#include "support/GameFixture.hpp"
+#include "support/SongFolderBuilder.hpp"
+
+using test_support::GameFixture;
+using test_support::SongFolderBuilder;
+using test_support::song_ini;
+
+class SelectSongTest : public GameFixture {
+protected:
+    // A game with a save, the custom mode and the tutorial already seen.
+    void start(int songs, bool tutorial_seen = true)
+    {
+        std::filesystem::create_directories(dir / "Documents");
+        boot();
+        SaveData save(game->vars, &game->resources);
+        ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
+        ASSERT_EQ(save.make_savedata("Tester"), engine::OK);
+        game->vars.player["tutos"]["selectsong"] = tutorial_seen;
+        game->vars.current_mode = "custom_songs";
+        SongFolderBuilder b(game->vars.user_path_root + "/songs");
+        for (int i = 0; i < songs; ++i) {
+            char dirname[16];
+            std::snprintf(dirname, sizeof dirname, "song%02d", i);
+            b.song(dirname, song_ini("id" + std::to_string(i), "Song " + std::to_string(i), 1, 2, 3, i == 0 ? 0 : 4));
+        }
+    }
+    SelectSongScr* open()
+    {
+        EXPECT_EQ(game->replace_screen("SelectSongScr"), 0);
+        frames(2);
+        return dynamic_cast<SelectSongScr*>(game->current_screen());
+    }
+};
+
+TEST_F(SelectSongTest, TenSongsAtTheFirstPositionWrapInTheSlots)
+{
+    start(10);
+    SelectSongScr* s = open();
+    ASSERT_NE(s, nullptr);
+    const char* expected[7] = {"Song 7", "Song 8", "Song 9", "Song 0", "Song 1", "Song 2", "Song 3"};
+    for (int slot = 1; slot <= 7; ++slot) EXPECT_EQ(s->slot_text(slot), expected[slot - 1]) << slot;
+    press("ui_up");
+    EXPECT_EQ(s->slot_text(4), "Song 9");
+    EXPECT_EQ(game->vars.player["custom_songs_index_selected"], 9);
+}
+
+TEST_F(SelectSongTest, OneSongFillsEverySlotAndStaysSelected)
+{
+    start(1);
+    SelectSongScr* s = open();
+    for (int slot = 1; slot <= 7; ++slot) EXPECT_EQ(s->slot_text(slot), "Song 0");
+    press("ui_down");
+    EXPECT_EQ(s->position(), 0);
+    EXPECT_EQ(s->slot_text(4), "Song 0");
+}
+
+TEST_F(SelectSongTest, AStoredPositionPastTheListShowsTheFirstSong)
+{
+    start(3);
+    game->vars.player["custom_songs_index_selected"] = 12;
+    capture_console();
+    SelectSongScr* s = open();
+    EXPECT_EQ(s->position(), 0);
+    EXPECT_EQ(game->vars.player["custom_songs_index_selected"], 0);
+    EXPECT_NE(std::find(console.begin(), console.end(), "fuera de index al iniciar escaneo"), console.end());
+    press("ui_down");
+    EXPECT_EQ(s->slot_text(4), "Song 1");
+}
+
+TEST_F(SelectSongTest, LevelZeroDisablesConfirmUntilAnotherDifficulty)
+{
+    start(2);
+    game->vars.player["selected_diff"] = 3;  // Pro: song 0 has level 0 there
+    SelectSongScr* s = open();
+    EXPECT_EQ(s->level_text(), "Lvl 00");
+    EXPECT_FALSE(s->confirm_enabled());
+    press("ui_right");  // Pro wraps to Easy
+    EXPECT_EQ(game->vars.player["selected_diff"], 0);
+    EXPECT_EQ(s->level_text(), "Lvl 01");
+    EXPECT_TRUE(s->confirm_enabled());
+}
+
+TEST_F(SelectSongTest, BestScoreAndFullComboOfTheChosenDifficulty)
+{
+    start(2);
+    game->vars.player["selected_diff"] = 2;
+    SelectSongScr* s0 = open();
+    ASSERT_NE(s0, nullptr);
+    Json& rec = game->vars.player["custom_songs_db"]["id0"];
+    rec["score"][2] = 912345;
+    rec["full_combo"][2] = true;
+    SelectSongScr* s = open();
+    EXPECT_EQ(s->score_text(), "00912345");
+    EXPECT_EQ(s->fc_text(), "FC");
+    press("ui_left");
+    EXPECT_EQ(s->score_text(), "00000000");
+    EXPECT_EQ(s->fc_text(), "   ");
+}
+
+TEST_F(SelectSongTest, ALockedSongSendsAcceptToTheStory)
+{
+    start(0);
+    SongFolderBuilder b(game->vars.user_path_root + "/songs");
+    std::string ini = song_ini("locked", "Locked Song");
+    ini.insert(ini.find("[diff]"), "lock_id = \"1_3\"\n");
+    b.song("locked", ini);
+    SelectSongScr* s = open();
+    ASSERT_TRUE(s->lock_notice_shown());
+    EXPECT_EQ(s->lock_text(), game->translation.tr_format("YOUHAVETOREAD", {"3", "1"}));
+    EXPECT_TRUE(s->confirm_enabled());  // the notice does not change the confirm button
+    press("ui_accept");
+    EXPECT_EQ(game->vars.current_mode, "story");
+    EXPECT_TRUE(game->vars.song_to_play_data.id.empty());
+    game->vars.player["story_chapters_readed"].push_back("1_3");
+    game->vars.current_mode = "custom_songs";
+    s = open();
+    EXPECT_FALSE(s->lock_notice_shown());
+}
+
+TEST_F(SelectSongTest, ConfirmFillsTheSongToPlayAndKeepsThePreview)
+{
+    start(2);
+    SelectSongScr* s = open();
+    press("ui_down");
+    press("ui_accept");
+    const SongToPlay& p = game->vars.song_to_play_data;
+    EXPECT_EQ(p.id, "id1");
+    EXPECT_EQ(p.name, "Song 1");
+    EXPECT_EQ(p.namedir, "song01");
+    EXPECT_NE(p.midi.find("song01/notes.mid"), std::string::npos);
+    EXPECT_TRUE(game->scene_changer->changing_scene);
+    (void)s;
+}
+
+TEST_F(SelectSongTest, EmptyCustomFolderShowsThePanelAndIsScannedAgainNextVisit)
+{
+    start(0);
+    SelectSongScr* s = open();
+    EXPECT_TRUE(s->empty_panel_shown());
+    EXPECT_EQ(s->title_text(), game->translation.tr("EMPTYLIST"));
+    EXPECT_TRUE(game->vars.scanned_songs["custom_songs"].is_boolean());
+    SongFolderBuilder(game->vars.user_path_root + "/songs").song("late", song_ini("late", "Late Song"));
+    s = open();
+    EXPECT_FALSE(s->empty_panel_shown());
+    EXPECT_EQ(s->slot_text(4), "Late Song");
+}
+
+TEST_F(SelectSongTest, FirstVisitOpensTheHelpPagesAndSavesTheFlag)
+{
+    start(2, false);
+    open();
+    EXPECT_TRUE(game->vars.player["tutos"]["selectsong"].get<bool>());
+    Vars reloaded;
+    reloaded.user_path_root = game->vars.user_path_root;
+    ASSERT_EQ(SaveData(reloaded, &game->resources).load_savedata(), engine::OK);
+    EXPECT_TRUE(reloaded.player["tutos"]["selectsong"].get<bool>());
+    press("ui_down");  // ignored while the pages are open
+    auto* s = dynamic_cast<SelectSongScr*>(game->current_screen());
+    EXPECT_EQ(s->position(), 0);
+}
+
+TEST_F(SelectSongTest, HelpPagerOfThreePagesStepsAndClosesOnTheLast)
+{
+    boot();
+    auto* help = game->screen_layer->add<element_HelpScreen>(*game, "TUTO_HOWPLAY_TITLE");
+    for (int i = 1; i <= 3; ++i) help->add_page("HELP_HOWPLAY_" + std::to_string(i));
+    int closed = 0;
+    help->closed.connect([&] { ++closed; });
+    help->show();
+    EXPECT_TRUE(help->prev_button()->disabled);
+    EXPECT_EQ(help->next_button()->text, game->tr("NEXT"));
+    help->action_next();
+    help->action_next();
+    EXPECT_EQ(help->current_page(), 2);
+    EXPECT_TRUE(help->last_page());
+    EXPECT_EQ(help->next_button()->text, game->tr("CLOSE"));
+    help->action_next();
+    EXPECT_FALSE(help->is_shown());
+    EXPECT_EQ(closed, 1);
+    help->action_close();
+    EXPECT_EQ(closed, 1);
+}
