@@ -2,12 +2,20 @@
 #include "engine/App.hpp"
 #include "engine/Automation.hpp"
 #include "engine/Console.hpp"
+#include "gameplay_elements/Autoplay.hpp"
+#include "gameplay_elements/LiveSong.hpp"
 #include "screens/Game.hpp"
+#include "screens/Scenario.hpp"
 #include "screens/SceneChanger.hpp"
+#include "scripts/SaveData.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -23,6 +31,15 @@ const char* kUsage =
     "  --os android           behave as on Android (touch pads, flick notes, no button icons)\n"
     "  --windowed             start in a window whatever the settings say\n"
     "  --res DIR              the packaged resources folder\n"
+    "  --live DIR             play the song in DIR (a folder on disk, or one of the resources such as\n"
+    "                         live_songs/starting_line) with the player's band, skills on\n"
+    "  --diff N               difficulty of that live: 0 Easy, 1 Medium, 2 Hard, 3 Pro\n"
+    "  --autoplay             a bot plays the live; with --headless the outcome is printed as JSON\n"
+    "                         (judgements, score, max combo, stamina, notes, misses, hit errors in ms:\n"
+    "                         signed mean and median, p95 and max of the absolute errors)\n"
+    "  --offset-ms X          the bot hits X ms late (negative: early)\n"
+    "  --jitter-ms Y          and moves each hit by up to Y ms either way\n"
+    "  --seed S               seed of that jitter (default 1)\n"
     "  --help                 this text\n";
 
 struct Flags {
@@ -32,6 +49,10 @@ struct Flags {
     std::string screenshot;
     double after = 1.0;
     bool windowed = false;
+    std::string live_dir;
+    std::optional<int> diff;
+    bool autoplay = false;
+    AutoplayOptions bot;
 };
 
 bool parse_number(const char* s, double& out)
@@ -87,6 +108,31 @@ int parse_flags(int argc, char** argv, Flags& f)
             f.game.res_dir = v;
         } else if (a == "--windowed") {
             f.windowed = true;
+        } else if (a == "--live") {
+            const char* v = value("a song folder");
+            if (!v) return 2;
+            f.live_dir = v;
+            f.game.first_screen = "Scenario";
+        } else if (a == "--diff") {
+            const char* v = value("a difficulty");
+            if (!v || !parse_number(v, num) || num < 0 || num > 3 || num != std::floor(num))
+                return engine::print_error("--diff takes 0, 1, 2 or 3"), 2;
+            f.diff = int(num);
+        } else if (a == "--autoplay") {
+            f.autoplay = true;
+        } else if (a == "--offset-ms") {
+            const char* v = value("milliseconds");
+            if (!v || !parse_number(v, num) || std::abs(num) > 10000) return engine::print_error("--offset-ms takes -10000 to 10000"), 2;
+            f.bot.offset_ms = num;
+        } else if (a == "--jitter-ms") {
+            const char* v = value("milliseconds");
+            if (!v || !parse_number(v, num) || num < 0 || num > 10000) return engine::print_error("--jitter-ms takes 0 to 10000"), 2;
+            f.bot.jitter_ms = num;
+        } else if (a == "--seed") {
+            const char* v = value("a number");
+            if (!v || !parse_number(v, num) || num < 0 || num > 4294967295.0 || num != std::floor(num))
+                return engine::print_error("--seed takes a whole number from 0 to 4294967295"), 2;
+            f.bot.seed = std::uint32_t(num);
         } else {
             engine::print_error("unknown option " + a + "\n" + kUsage);
             return 2;
@@ -134,6 +180,36 @@ int main(int argc, char** argv)
     if (!game.init()) return 1;
     if (flags.windowed) app.set_fullscreen(false);
 
+    // A live opened from the command line: the song folder, the player's band (from the save when
+    // there is one), a fresh live record with skills on.
+    std::unique_ptr<Autoplay> bot;
+    bool outcome_printed = false;
+    if (!flags.live_dir.empty()) {
+        std::string error;
+        if (!load_live_song(game, flags.live_dir, game.vars.song_to_play_data, &error)) {
+            engine::print_error("--live: " + error);
+            return 2;
+        }
+        std::error_code ec;
+        if (std::filesystem::exists(game.vars.savedata_path(), ec)) SaveData(game.vars, &game.resources).load_savedata();
+        if (flags.diff) game.vars.player["selected_diff"] = *flags.diff;
+        game.vars.reset_live_vars();
+        game.vars.live["use_skills"] = true;
+        if (flags.autoplay) {
+            bot = std::make_unique<Autoplay>(game, flags.bot);
+            bot->attach(app);
+        }
+        if (flags.app.headless)
+            app.add_frame_hook([&](double) {
+                auto* stage = dynamic_cast<Scenario*>(game.current_screen());
+                if (outcome_printed || !stage || !stage->song_ended()) return;
+                outcome_printed = true;
+                std::fputs((stage->outcome().dump() + "\n").c_str(), stdout);
+                std::fflush(stdout);
+                if (script_text.empty()) app.quit(0);
+            });
+    }
+
     std::unique_ptr<engine::Automation> automation;
     if (!script_text.empty()) {
         engine::AutomationHooks hooks;
@@ -142,6 +218,11 @@ int main(int argc, char** argv)
             if (name == "player") return game.vars.player.dump();
             if (name == "live") return game.vars.live.dump();
             return std::nullopt;
+        };
+        hooks.song_clock = [&]() -> std::optional<double> {
+            auto* stage = dynamic_cast<Scenario*>(game.current_screen());
+            if (!stage) return std::nullopt;
+            return stage->song_clock_at(app.frame_time());
         };
         automation = std::make_unique<engine::Automation>(app, hooks);
         std::string error;

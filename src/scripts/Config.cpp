@@ -38,6 +38,7 @@ const std::vector<Config::Default>& Config::defaults()
         {"live", "visual_fx_disabled", false},
         {"live", "area_pad_mode", std::string("curve")},
         {"live", "dinamic_camera", true},
+        {"live", "audio_offset_ms", 0.0},
         {"video", "fullscreen", true},
         {"controls", "layout", std::string("key")},
         {"controls", "mapping", std::string("")},

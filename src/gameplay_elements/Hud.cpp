@@ -1,0 +1,472 @@
+#include "gameplay_elements/Hud.hpp"
+
+#include "engine/Animation.hpp"
+#include "engine/App.hpp"
+#include "engine/Drawables.hpp"
+#include "engine/Input.hpp"
+#include "engine/Timer.hpp"
+#include "engine/audio/AudioPlayer.hpp"
+#include "engine/ui/Button.hpp"
+#include "gameplay_elements/ChibiOnStage.hpp"
+#include "gameplay_elements/LblAccuracy.hpp"
+#include "gameplay_elements/Pad.hpp"
+#include "screens/Game.hpp"
+#include "screens/Scenario.hpp"
+#include "screens/SceneChanger.hpp"
+#include "scripts/Audio.hpp"
+#include "scripts/SaveData.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace engine;
+
+namespace {
+
+std::string zero_padded(long long value, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, std::max(0LL, value));
+    return buf;
+}
+
+Button* hud_button(Renderer& r, Node* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size)
+{
+    auto* b = parent->add<Button>(name, text, size);
+    b->position = pos;
+    b->font_size = 22;
+    b->bold = true;
+    b->texture_normal = r.texture("assets/ui/button_normal.png");
+    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
+    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
+    b->texture_focus = r.texture("assets/ui/button_focus.png");
+    return b;
+}
+
+// A label centred on its node's origin, so "show" animations can scale it about its middle.
+Label* centred_label(Node* holder, const std::string& name, const std::string& text, int size, float width, Color color)
+{
+    auto* l = holder->add<Label>(name, text, size);
+    l->bold = true;
+    l->align = Align::Center;
+    l->width = width;
+    l->position = {-width / 2, -float(size) * 0.62f};
+    l->color = color;
+    l->shadow = {0, 0, 0, 190};
+    return l;
+}
+
+NinePatch* panel(Renderer& r, Node* parent, const std::string& name, Rect rect)
+{
+    auto* p = parent->add<NinePatch>(name, r.texture("assets/ui/panel.png"), Vec2{rect.w, rect.h}, 24);
+    p->position = {rect.x, rect.y};
+    return p;
+}
+
+}  // namespace
+
+Hud::Hud(Scenario& stage) : Node("Hud"), m_stage(stage)
+{
+    process_mode = ProcessMode::Always;
+    const ScreenRegistry& screens = stage.game().screens;
+    next_screen = screens.has("SongResults") ? "SongResults" : "DevScreen";
+    build();
+}
+
+Json& Hud::live() const { return m_stage.game().vars.live; }
+
+std::string Hud::song_selection_screen() const
+{
+    return m_stage.game().screens.has("SelectSongScr") ? "SelectSongScr" : "DevScreen";
+}
+
+void Hud::build()
+{
+    Game& g = m_stage.game();
+    Renderer& r = g.app.renderer();
+
+    // Score, top left.
+    auto* score_panel = panel(r, this, "ScorePanel", {18, 12, 300, 84});
+    score_panel->opacity = 0.85f;
+    auto* score_title = add<Label>("ScoreTitle", "SCORE", 15);
+    score_title->position = {36, 20};
+    score_title->bold = true;
+    score_title->color = {255, 200, 230, 255};
+    m_score = add<Label>("Score", zero_padded(0, 8), 40);
+    m_score->position = {34, 38};
+    m_score->bold = true;
+    m_score->shadow = {0, 0, 0, 170};
+    auto* added_holder = add<Node>("AddedScore");
+    added_holder->position = {256, 110};
+    m_added = centred_label(added_holder, "Label", "", 24, 160, Color{255, 226, 120, 255});
+    m_added->opacity = 0;
+    m_added_anim = add<AnimationPlayer>("AddedScoreAnim");
+    m_added_anim->add("show", 0.7)
+        .key(m_added, Prop::Opacity, 0, 1.f)
+        .key(m_added, Prop::Opacity, 0.45, 1.f)
+        .key(m_added, Prop::Opacity, 0.7, 0.f)
+        .key(added_holder, Prop::PositionY, 0, 116.f)
+        .key(added_holder, Prop::PositionY, 0.25, 106.f)
+        .key(added_holder, Prop::PositionY, 0.7, 100.f);
+
+    // Stamina, top right.
+    auto* bar_panel = panel(r, this, "StaminaPanel", {772, 12, 430, 84});
+    bar_panel->opacity = 0.85f;
+    auto* bar_title = add<Label>("StaminaTitle", "STAMINA", 15);
+    bar_title->position = {792, 20};
+    bar_title->bold = true;
+    bar_title->color = {200, 235, 255, 255};
+    auto* bar_back = add<ColorRect>("StaminaBack", Vec2{400, 24}, Color{14, 10, 30, 230});
+    bar_back->position = {787, 52};
+    m_bar_fill = add<Sprite>("StaminaFill", r.texture("assets/stamina_green_bar.png"));
+    m_bar_fill->centered = false;
+    m_bar_fill->position = {787, 52};
+    m_bar_fill->has_region = true;
+    m_bar_fill->region = {0, 0, 400, 24};
+    m_stamina = add<Label>("Stamina", "1000 / 1000", 20);
+    m_stamina->bold = true;
+    m_stamina->align = Align::Right;
+    m_stamina->width = 200;
+    m_stamina->position = {987, 20};
+
+    m_pause_button = hud_button(r, this, "PauseButton", "II", {1214, 26}, {50, 50});
+    m_pause_button->font_size = 20;
+    m_pause_button->pressed.connect(*this, [this] {
+        if (!overlay_shown() && live().value("stamina_now", 0) > 0) pause();
+    });
+
+    // Combo, at the right of the lanes.
+    m_combo_panel = add<Node>("ComboPanel");
+    m_combo_panel->position = {1140, 300};
+    m_combo = centred_label(m_combo_panel, "Combo", zero_padded(0, 3), 56, 220, Color{255, 255, 255, 255});
+    auto* combo_title = centred_label(m_combo_panel, "ComboTitle", "COMBO", 20, 220, Color{255, 170, 215, 255});
+    combo_title->position.y += 48;
+    m_combo_anim = add<AnimationPlayer>("ComboAnim");
+    m_combo_anim->add("bump", 0.15).key_scale(m_combo_panel, 0, {1.18f, 1.18f}).key_scale(m_combo_panel, 0.15, {1, 1});
+
+    m_accuracy = add<LblAccuracy>(g);
+    m_accuracy->position = {640, 300};
+
+    // End titles.
+    m_title_cleared = centred_label(add<Node>("TitleCleared"), "Label", "LIVE CLEAR!", 88, 900, Color{255, 222, 110, 255});
+    m_title_failed = centred_label(add<Node>("TitleFailed"), "Label", "LIVE FAILED", 88, 900, Color{255, 110, 130, 255});
+    for (Label* t : {m_title_cleared, m_title_failed}) {
+        t->parent()->position = {640, 330};
+        t->parent()->visible = false;
+    }
+    m_title_anim = add<AnimationPlayer>("TitleAnim");
+    for (auto [name, t] : {std::pair{"show_cleared", m_title_cleared}, std::pair{"show_failed", m_title_failed}}) {
+        Node* holder = t->parent();
+        m_title_anim->add(name, 0.6)
+            .key_scale(holder, 0, {1.8f, 1.8f})
+            .key_scale(holder, 0.35, {0.94f, 0.94f})
+            .key_scale(holder, 0.6, {1, 1})
+            .key(holder, Prop::Opacity, 0, 0.f)
+            .key(holder, Prop::Opacity, 0.3, 1.f);
+    }
+
+    // The pause overlay with its two panels and the countdown.
+    m_overlay = add<ColorRect>("PauseOverlay", Vec2{1280, 720}, Color{4, 2, 16, 175});
+    m_overlay->visible = false;
+    m_pause_panel = m_overlay->add<Node>("PausePanel");
+    panel(r, m_pause_panel, "Panel", {380, 200, 520, 300});
+    auto* pause_title = m_pause_panel->add<Label>("Title", g.tr("PAUSE"), 44);
+    pause_title->bold = true;
+    pause_title->align = Align::Center;
+    pause_title->width = 520;
+    pause_title->position = {380, 240};
+    auto* cont = hud_button(r, m_pause_panel, "Continue", g.tr("CONTINUE"), {410, 380}, {220, 62});
+    cont->pressed.connect(*this, [this] { continue_live(); });
+    auto* ex = hud_button(r, m_pause_panel, "Exit", g.tr("EXIT"), {650, 380}, {220, 62});
+    ex->pressed.connect(*this, [this] { exit_live(); });
+
+    m_fail_panel = m_overlay->add<Node>("FailPanel");
+    m_fail_panel->visible = false;
+    panel(r, m_fail_panel, "Panel", {300, 180, 680, 340});
+    auto* drink = m_fail_panel->add<Sprite>("Drink", r.texture("assets/energy_drink.png"));
+    drink->position = {640, 250};
+    drink->size = {72, 72};
+    m_fail_label = m_fail_panel->add<Label>("Text", "", 24);
+    m_fail_label->align = Align::Center;
+    m_fail_label->width = 620;
+    m_fail_label->position = {330, 300};
+    m_fail_accept = hud_button(r, m_fail_panel, "Accept", g.tr("ACCEPT"), {400, 420}, {220, 62});
+    m_fail_accept->pressed.connect(*this, [this] { spend_energy_drink(); });
+    auto* decline = hud_button(r, m_fail_panel, "Decline", g.tr("GIVEUP"), {660, 420}, {220, 62});
+    decline->pressed.connect(*this, [this] { live_fail(); });
+
+    auto* countdown_holder = m_overlay->add<Node>("Countdown");
+    countdown_holder->position = {640, 330};
+    m_countdown = centred_label(countdown_holder, "Label", "3", 140, 400, Color{255, 255, 255, 255});
+    countdown_holder->visible = false;
+
+    m_timer_continue = add<Timer>("TimerToContinue", kCountdownWait, true);
+    m_timer_continue->timeout.connect(*this, [this] { on_countdown_end(); });
+    m_timer_end = add<Timer>("TimerToEnd", kEndWait, true);
+    m_timer_end->timeout.connect(*this, [this] { m_stage.game().scene_changer->change_scene(next_screen); });
+}
+
+void Hud::entered_tree()
+{
+    Game& g = m_stage.game();
+    m_combo_panel->visible = false;
+    update_stamina(0, "+", true);
+    const Json& player = g.vars.player;
+    const int band = player.value("selected_band", 0);
+    Json slots = Json::array();
+    if (player.contains("bands") && player["bands"].is_array() && band >= 0 && band < int(player["bands"].size()))
+        slots = player["bands"][band];
+    for (int i = 0; i < 6; ++i) {
+        const std::string lane = Scenario::kLanes[i];
+        std::optional<std::string> card;
+        if (slots.is_array() && i < int(slots.size()) && slots[i].is_string()) card = slots[i].get<std::string>();
+        if (Pad* pad = m_stage.pad(lane)) {
+            pad->thumb = card.value_or("");
+            pad->init_pad();
+        }
+        if (ChibiOnStage* chibi = m_stage.chibi(lane)) chibi->set_textures(card);
+    }
+    change_chibis_sprite("normal");
+    if (m_stage.visual_fx_disabled())
+        for (const char* lane : Scenario::kLanes)
+            if (ChibiOnStage* chibi = m_stage.chibi(lane)) chibi->disable_chibi();
+}
+
+void Hud::note_destroyed(int code, int score)
+{
+    Json& l = live();
+    if (l.value("stamina_now", 0) <= 0) return;
+    int c = code;
+    int s = score;
+    if (!l["active_skill"].is_null() && c >= 0 && c <= 3) {
+        const std::string skill = l["active_skill"].get<std::string>();
+        if (skill == "score_increase") s += l.value("active_skill_quantity", 0);
+        else if (skill == "accuracy_improve_bad_good" && c == 3) c = 2;
+        else if (skill == "accuracy_improve_bad_great" && c == 3) c = 1;
+        else if (skill == "accuracy_improve_good_great" && c == 2) c = 1;
+        else if (skill == "accuracy_improve_great_perfect" && c == 1) c = 0;
+    }
+    if (c >= 0)
+        for (const char* lane : Scenario::kLanes)
+            if (Pad* pad = m_stage.pad(lane)) pad->add_note_played_count();
+
+    int combo = (c == 0 || c == 1) ? l.value("combo", 0) + 1 : 0;
+    l["combo"] = combo;
+    m_max_combo = std::max(m_max_combo, combo);
+    m_combo->text = zero_padded(combo, 3);
+    m_combo_panel->visible = combo >= 30;
+    if (combo >= 30) m_combo_anim->play("bump");
+
+    m_accuracy->show_judgement(c);
+
+    l["score"] = l.value("score", 0) + s;
+    show_score();
+    if (s > 0) {
+        m_added->text = "+" + std::to_string(s);
+        m_added_anim->stop(true);
+        m_added_anim->play("show");
+    }
+
+    if (c == -1) update_stamina(130, "-");
+    else if (m_stage.difficulty() > 0 && c == 2) update_stamina(30, "-");
+    else if (m_stage.difficulty() > 0 && c == 3) update_stamina(80, "-");
+    if (l.value("stamina_now", 0) <= 0) l["stamina_now"] = 0;
+
+    auto& counts = l["notes"];
+    counts[(c >= 0 && c <= 3) ? c : 4] = counts[(c >= 0 && c <= 3) ? c : 4].get<int>() + 1;
+}
+
+void Hud::show_score() { m_score->text = zero_padded(live().value("score", 0), 8); }
+
+void Hud::update_stamina(int amount, const std::string& direction, bool limited)
+{
+    Json& l = live();
+    int v = l.value("stamina_now", 1000);
+    const int max = l.value("stamina_max", 1000);
+    if (direction == "+") {
+        if (!limited) v += amount;
+        else if (v <= max) v = std::min(v + amount, max);
+    } else {
+        v -= amount;
+    }
+    l["stamina_now"] = v;
+
+    Renderer& r = m_stage.game().app.renderer();
+    if (v <= 0) {
+        m_bar_fill->visible = false;
+        m_stamina->text = "0000 / " + zero_padded(max, 4);
+    } else {
+        m_bar_fill->visible = true;
+        const float frac = max > 0 ? std::clamp(float(v) / float(max), 0.f, 1.f) : 1.f;
+        m_bar_fill->region = {0, 0, 400.f * frac, 24};
+        m_stamina->text = zero_padded(v, 4) + " / " + zero_padded(max, 4);
+    }
+    if (v > 0 && v <= 400) {
+        change_chibis_sprite("fail");
+        m_fill = "red";
+        m_bar_fill->texture = r.texture("assets/stamina_red_bar.png");
+    } else if (v > 400 && v <= 1000) {
+        change_chibis_sprite("normal");
+        m_fill = "green";
+        m_bar_fill->texture = r.texture("assets/stamina_green_bar.png");
+    } else if (v > 1000) {
+        m_fill = "blue";
+        m_bar_fill->texture = r.texture("assets/stamina_blue_bar.png");
+    } else {
+        m_fill.clear();
+        Game& g = m_stage.game();
+        g.audio->play_sfx("alert");
+        const int drinks = g.vars.player.value("energy_drink", 0);
+        m_fail_accept->disabled = drinks < required_energy_drinks;
+        m_stage.set_stage_paused(true);
+        m_fail_label->text = g.translation.tr_format("YOURSTAMINABARISEMPTY",
+                                                     {std::to_string(required_energy_drinks), std::to_string(drinks)});
+        show_overlay(true);
+    }
+}
+
+void Hud::change_chibis_sprite(const std::string& look)
+{
+    for (const char* lane : Scenario::kLanes) {
+        ChibiOnStage* chibi = m_stage.chibi(lane);
+        if (!chibi) continue;
+        if (look == "fail" && chibi->status == "fail") return;
+        chibi->status = look;
+        chibi->change_sprite();
+    }
+}
+
+void Hud::show_overlay(bool fail_panel)
+{
+    m_overlay->visible = true;
+    m_fail_panel->visible = fail_panel;
+    m_pause_panel->visible = !fail_panel;
+    m_countdown->parent()->visible = false;
+    if (m_stage.song_started) m_guard = kInputGuard;
+}
+
+bool Hud::overlay_shown() const { return m_overlay->visible; }
+bool Hud::pause_panel_shown() const { return m_overlay->visible && m_pause_panel->visible; }
+bool Hud::fail_panel_shown() const { return m_overlay->visible && m_fail_panel->visible; }
+bool Hud::counting_down() const { return m_overlay->visible && m_countdown->parent()->visible; }
+bool Hud::combo_panel_shown() const { return m_combo_panel->visible; }
+bool Hud::end_title_shown(bool failed) const { return (failed ? m_title_failed : m_title_cleared)->parent()->visible; }
+std::string Hud::stamina_text() const { return m_stamina->text; }
+std::string Hud::score_text() const { return m_score->text; }
+std::string Hud::added_score_text() const { return m_added->text; }
+std::string Hud::combo_text() const { return m_combo->text; }
+std::string Hud::fail_text() const { return m_fail_label->text; }
+
+void Hud::pause()
+{
+    m_stage.game().audio->play_sfx("btn_back");
+    m_stage.set_stage_paused(true);
+    show_overlay(false);
+}
+
+void Hud::start_countdown()
+{
+    m_pause_panel->visible = false;
+    m_fail_panel->visible = false;
+    m_countdown->parent()->visible = true;
+    m_timer_continue->start();
+    m_countdown->text = std::to_string(int(kCountdownWait));
+}
+
+void Hud::on_countdown_end()
+{
+    m_stage.set_stage_paused(false);
+    m_overlay->visible = false;
+    m_countdown->parent()->visible = false;
+    m_pause_panel->visible = true;
+}
+
+void Hud::continue_live()
+{
+    m_stage.game().audio->play_sfx("btn_accept");
+    start_countdown();
+}
+
+void Hud::spend_energy_drink()
+{
+    Game& g = m_stage.game();
+    int drinks = g.vars.player.value("energy_drink", 0);
+    if (drinks < required_energy_drinks) return;
+    g.vars.player["energy_drink"] = drinks - required_energy_drinks;
+    update_stamina(live().value("stamina_max", 1000), "+", true);
+    SaveData(g.vars, &g.resources).save_savedata();
+    start_countdown();
+}
+
+void Hud::live_fail()
+{
+    m_overlay->visible = false;
+    m_stage.set_stage_paused(false);
+    m_stage.song_failed();
+}
+
+void Hud::exit_live()
+{
+    Game& g = m_stage.game();
+    g.audio->play_sfx("btn_back");
+    m_stage.set_stage_paused(false);
+    m_stage.song_player().set_paused(true);
+    go_to_song_selection();
+}
+
+void Hud::go_to_song_selection() { m_stage.game().scene_changer->change_scene(song_selection_screen()); }
+
+void Hud::start_timertoend(bool failed)
+{
+    Game& g = m_stage.game();
+    g.audio->play_sfx("skill_activated_oneshot_bus_sfx");
+    if (failed) {
+        next_screen = song_selection_screen();
+        g.audio->play_sfx("people_boo");
+        m_title_failed->parent()->visible = true;
+        m_title_anim->play("show_failed");
+    } else {
+        m_title_cleared->parent()->visible = true;
+        if (live().value("stamina_now", 0) > 400) g.audio->play_sfx("people_cheer");
+        m_title_anim->play("show_cleared");
+    }
+    m_timer_end->start();
+}
+
+void Hud::input(InputEvent& ev)
+{
+    if (ev.type != InputEvent::Type::Action || !ev.pressed) return;
+    if (ev.action != "ui_select" && ev.action != "ui_accept" && ev.action != "ui_cancel") return;
+    if (m_guard > 0) {
+        ev.handled = true;
+        return;
+    }
+    Json& l = live();
+    if (ev.action == "ui_select" && !overlay_shown()) {
+        if (l.value("stamina_now", 0) > 0) {
+            pause();
+            ev.handled = true;
+        }
+        return;
+    }
+    if (pause_panel_shown()) {
+        if (ev.action == "ui_accept") {
+            continue_live();
+        } else if (ev.action == "ui_cancel") {
+            l["stamina_now"] = 0;
+            exit_live();
+        }
+        ev.handled = true;
+    } else if (fail_panel_shown()) {
+        if (ev.action == "ui_accept") spend_energy_drink();
+        else if (ev.action == "ui_cancel") live_fail();
+        ev.handled = true;
+    }
+}
+
+void Hud::process(double dt)
+{
+    if (m_guard > 0) m_guard = std::max(0.0, m_guard - dt);
+    if (counting_down()) m_countdown->text = std::to_string(int(std::floor(m_timer_continue->time_left())) + 1);
+}

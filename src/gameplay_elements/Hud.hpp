@@ -1,0 +1,107 @@
+// The live's head-up display and the keeper of its outcome: every judged note comes here, gets
+// the band skill in effect applied, charges the skills and moves the combo, the score, the
+// judgement counts and the stamina of the live record. It pauses and resumes the live, offers to
+// go on with energy drinks when the stamina runs out, and shows the end title.
+#pragma once
+
+#include "engine/Node.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+
+namespace engine {
+class AnimationPlayer;
+class Button;
+class ColorRect;
+class Label;
+class NinePatch;
+class Sprite;
+class Timer;
+}  // namespace engine
+class LblAccuracy;
+class Scenario;
+
+class Hud : public engine::Node {
+public:
+    static constexpr int required_energy_drinks = 2;
+    static constexpr double kCountdownWait = 3.0;
+    static constexpr double kEndWait = 4.0;
+    static constexpr double kInputGuard = 0.5;
+
+    explicit Hud(Scenario& stage);
+
+    // The screen after a cleared live; song selection after a live given up.
+    std::string next_screen;
+
+    void note_destroyed(int code = -1, int score = 0);
+    void update_stamina(int amount = 0, const std::string& direction = "+", bool limited = true);
+    void start_timertoend(bool failed = false);
+    void change_chibis_sprite(const std::string& look = "normal");
+
+    // The pause actions.
+    void pause();
+    void continue_live();
+    void spend_energy_drink();
+    void live_fail();
+    void exit_live();
+
+    int max_combo() const { return m_max_combo; }
+    bool overlay_shown() const;
+    bool pause_panel_shown() const;
+    bool fail_panel_shown() const;
+    bool counting_down() const;
+    bool input_guarded() const { return m_guard > 0; }
+    bool combo_panel_shown() const;
+    bool end_title_shown(bool failed) const;
+    // Which fill the stamina bar shows: "red", "green", "blue" or "" when empty.
+    const std::string& stamina_fill() const { return m_fill; }
+    std::string stamina_text() const;
+    std::string score_text() const;
+    std::string added_score_text() const;
+    std::string combo_text() const;
+    std::string fail_text() const;
+    engine::Button* fail_accept_button() const { return m_fail_accept; }
+    engine::Button* pause_button() const { return m_pause_button; }
+    LblAccuracy* accuracy_label() const { return m_accuracy; }
+
+    void entered_tree() override;
+    void input(engine::InputEvent& event) override;
+    void process(double dt) override;
+
+private:
+    void build();
+    void show_overlay(bool fail_panel);
+    void start_countdown();
+    void on_countdown_end();
+    void show_score();
+    void go_to_song_selection();
+    std::string song_selection_screen() const;
+    nlohmann::json& live() const;
+
+    Scenario& m_stage;
+    engine::Label* m_score = nullptr;
+    engine::Label* m_added = nullptr;
+    engine::AnimationPlayer* m_added_anim = nullptr;
+    engine::Node* m_combo_panel = nullptr;
+    engine::Label* m_combo = nullptr;
+    engine::AnimationPlayer* m_combo_anim = nullptr;
+    engine::Sprite* m_bar_fill = nullptr;
+    engine::Label* m_stamina = nullptr;
+    LblAccuracy* m_accuracy = nullptr;
+    engine::Button* m_pause_button = nullptr;
+    engine::ColorRect* m_overlay = nullptr;
+    engine::Node* m_pause_panel = nullptr;
+    engine::Node* m_fail_panel = nullptr;
+    engine::Label* m_fail_label = nullptr;
+    engine::Button* m_fail_accept = nullptr;
+    engine::Label* m_countdown = nullptr;
+    engine::Label* m_title_cleared = nullptr;
+    engine::Label* m_title_failed = nullptr;
+    engine::AnimationPlayer* m_title_anim = nullptr;
+    engine::Timer* m_timer_continue = nullptr;
+    engine::Timer* m_timer_end = nullptr;
+    std::string m_fill;
+    double m_guard = 0;
+    int m_max_combo = 0;
+};

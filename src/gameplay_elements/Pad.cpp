@@ -1,0 +1,279 @@
+#include "gameplay_elements/Pad.hpp"
+
+#include "engine/Animation.hpp"
+#include "engine/App.hpp"
+#include "engine/Area.hpp"
+#include "engine/Drawables.hpp"
+#include "engine/Input.hpp"
+#include "engine/Timer.hpp"
+#include "gameplay_elements/Note.hpp"
+#include "gameplay_elements/TimingZones.hpp"
+#include "screens/Game.hpp"
+#include "screens/Scenario.hpp"
+#include "screens/SceneChanger.hpp"
+#include "screens/element_btn_icon.hpp"
+#include "scripts/Audio.hpp"
+#include "scripts/Cards.hpp"
+#include "scripts/Config.hpp"
+#include "scripts/Functions.hpp"
+
+#include <cmath>
+
+using namespace engine;
+
+Pad::Pad(Scenario& stage, std::string lane) : Node(lane), id(lane), m_stage(stage)
+{
+    m_action = lane;
+    for (auto& ch : m_action) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    Renderer& r = stage.game().app.renderer();
+
+    // Outermost first, so a note crossing several zones in one frame meets them from the outside in.
+    for (int z = 3; z >= 0; --z) {
+        auto* area = add<Area>("Zone" + std::to_string(z), timing::kZoneRadius[z]);
+        area->layer = kZoneLayer;
+        area->mask = {Note::kBodyLayer};
+        area->area_entered.connect(*this, [this, z](Area* other) { zone_entered(other, z); });
+        area->area_exited.connect(*this, [this, z](Area* other) { zone_exited(other, z); });
+        m_zones[z] = area;
+    }
+    auto* shadow = add<Sprite>("Shadow", r.texture("assets/glow_center.png"));
+    shadow->modulate = {20, 0, 40, 255};
+    shadow->opacity = 0.55f;
+    shadow->scale = {1.5f, 1.5f};
+    m_base = add<Sprite>("Base", r.texture("assets/pad.png"));
+    m_base->size = {kSize, kSize};
+    m_pressed = add<Sprite>("Pressed", r.texture("assets/pad_pressed.png"));
+    m_pressed->size = {kSize, kSize};
+    m_pressed->visible = false;
+    m_thumb = add<Sprite>("Thumb");
+    m_thumb->size = {kSize * 0.62f, kSize * 0.62f};
+    m_thumb->visible = false;
+    m_icon = add<element_btn_icon>(stage.game(), lane, "InputIcon");
+    m_icon->show_pressed_anim = false;
+    m_icon->position = {0, 0};
+    m_sustain_glow = add<Sprite>("SustainGlow", r.texture("assets/pad_glow.png"));
+    m_sustain_glow->size = {kSize * 1.25f, kSize * 1.25f};
+    m_sustain_glow->visible = false;
+    m_sustain_anim = add<AnimationPlayer>("SustainAnim");
+    m_sustain_anim->add("sustain", 0.5, true)
+        .key_scale(m_sustain_glow, 0, {1.0f, 1.0f})
+        .key_scale(m_sustain_glow, 0.25, {1.12f, 1.12f})
+        .key_scale(m_sustain_glow, 0.5, {1.0f, 1.0f})
+        .key(m_sustain_glow, Prop::Opacity, 0, 1.f)
+        .key(m_sustain_glow, Prop::Opacity, 0.25, 0.7f)
+        .key(m_sustain_glow, Prop::Opacity, 0.5, 1.f);
+    m_offscreen = add<Node>("OffScreenPosForNote");
+    m_active = add<Timer>("TimeActive", kDefaultActiveWait, true);
+    m_cooldown = add<Timer>("TimeCooldown", kDefaultCooldownWait, true);
+    m_active->timeout.connect(*this, [this] {
+        card_event.emit("skill_end", thumb, id);
+        m_cooldown->start();
+    });
+    m_cooldown->timeout.connect(*this, [this] { notes_played = 0; });
+}
+
+void Pad::init_pad()
+{
+    Game& g = m_stage.game();
+    m_android = g.is_android();
+    input_icons = g.config->get_string("controls", "layout");
+    m_icon->action = id;
+    m_icon->show_bg = true;
+    m_icon->refresh();
+
+    // Off-screen point and zones: the lane's path runs from the spawn point through the pad.
+    const Vec2 spawn = m_stage.spawn_position();
+    m_path = std::max(1.f, (position - spawn).length());
+    m_offscreen->position = position - spawn;
+    for (int z = 0; z < 4; ++z) m_zones[z]->radius = timing::zone_radius(z, m_path);
+
+    Cards cards(g.translation);
+    data_card = cards.get_card_data(thumb.empty() ? std::nullopt : std::optional<std::string>(thumb));
+    if (data_card.value("id_card", Json()).is_null()) {
+        m_initialised = false;
+        return;
+    }
+    const int active = data_card.value("skill_time_int", 0);
+    const int cooldown = data_card.value("skill_cooldown_int", 0);
+    m_active->wait_time = active > 1 ? double(active) : kDefaultActiveWait;
+    m_cooldown->wait_time = cooldown > 1 ? double(cooldown) : kDefaultCooldownWait;
+
+    Renderer& r = g.app.renderer();
+    if (m_android && m_stage.difficulty() > 0) m_thumb->texture = r.texture("character_cards/" + thumb + "/pad_thumb.png");
+    else if (m_android) m_thumb->texture = r.texture("assets/pad_empty.png");
+    else m_thumb->texture = nullptr;
+    m_thumb->visible = m_thumb->texture != nullptr;
+    m_initialised = true;
+}
+
+Vec2 Pad::offscreen_position() const { return position + m_offscreen->position; }
+
+float Pad::zone_radius(int zone) const { return m_zones[zone]->radius; }
+
+bool Pad::pressed_look() const { return m_pressed->visible; }
+
+Note* Pad::note_of(Area* area) const
+{
+    if (!area || area->layer != Note::kBodyLayer) return nullptr;
+    Note* n = dynamic_cast<Note*>(area->parent());
+    if (!n || n->id != id || n->freed()) return nullptr;
+    return n;
+}
+
+void Pad::zone_entered(Area* other, int zone)
+{
+    if (Note* n = note_of(other)) n->accuracy = zone;
+}
+
+void Pad::zone_exited(Area* other, int zone)
+{
+    Note* n = note_of(other);
+    if (!n) return;
+    if (m_stage.game().scene_changer && m_stage.game().scene_changer->changing_scene) return;
+    if (zone == 0) n->accuracy = 1;
+    else if (zone == 1) n->accuracy = 2;
+    else if (zone == 2) n->disable_note();
+}
+
+bool Pad::takes_keys() const
+{
+    if (m_android || !m_initialised || input_icons == "hidden") return false;
+    if (!is_visible_in_tree()) return false;
+    return m_stage.game().vars.live.value("stamina_now", 0) > 0;
+}
+
+bool Pad::takes_touch() const
+{
+    if (!m_android || !m_initialised || !is_visible_in_tree()) return false;
+    return m_stage.game().vars.live.value("stamina_now", 0) > 0;
+}
+
+void Pad::set_held(bool held)
+{
+    m_held = held;
+    m_pressed->visible = held || m_sustain_on;
+}
+
+std::string Pad::swipe_direction(Vec2 from, Vec2 to, float minimum_drag)
+{
+    const Vec2 v = to - from;
+    if (std::abs(v.y) > minimum_drag) return v.y > 0 ? "down" : "up";
+    if (std::abs(v.x) > minimum_drag) return v.x > 0 ? "right" : "left";
+    return "center";
+}
+
+void Pad::input(InputEvent& ev)
+{
+    if (ev.type == InputEvent::Type::Action && ev.action == m_action) {
+        if (!takes_keys()) return;
+        // A lane key pressed while the flick action is held is not a press; its release still is.
+        if (ev.pressed && m_stage.game().app.input().is_action_pressed("flicker")) return;
+        press_release(ev.pressed, m_stage.stage_time_of_event(ev.time));
+        return;
+    }
+    const bool touch = ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp ||
+                       ev.type == InputEvent::Type::TouchMove;
+    if (!touch || !takes_touch()) return;
+    const Transform2D xf = global_transform();
+    const float reach = kTouchRadius * std::abs(xf.scale().x);
+    const bool inside = ev.pos.distance_to(xf.origin()) <= reach;
+    const double at = m_stage.stage_time_of_event(ev.time);
+    if (ev.type == InputEvent::Type::TouchDown && inside) {
+        swipe_start = ev.pos;
+        m_swipe_finger = ev.finger;
+        if (m_touch_finger < 0) {
+            m_touch_finger = ev.finger;
+            press_release(true, at);
+        }
+        ev.handled = true;
+    } else if (ev.type == InputEvent::Type::TouchMove && swipe_start && ev.finger == m_swipe_finger) {
+        swipe_dir = swipe_direction(*swipe_start, ev.pos, minimum_drag);
+        if (swipe_dir != "center") {
+            Note* f = m_stage.front_note(id);
+            if (f) {
+                const int code = f->code_at(at);
+                if (code >= 0 && f->flicker) {
+                    f->accuracy = code;
+                    f->destroy(position, at);
+                }
+            }
+            swipe_start.reset();
+        }
+    } else if (ev.type == InputEvent::Type::TouchUp) {
+        if (ev.finger == m_swipe_finger) swipe_start.reset();
+        if (ev.finger == m_touch_finger) {
+            m_touch_finger = -1;
+            press_release(false, at);
+        }
+    }
+}
+
+void Pad::press_release(bool pressed, double at)
+{
+    set_held(pressed);
+    Game& g = m_stage.game();
+    Note* f = m_stage.front_note(id);
+    const int code = f ? f->code_at(at) : -1;
+    if (pressed && (!f || (code == -1 && !f->flicker))) {
+        g.audio->play_sfx("pad_press");
+        g.functions->spawn_quick_glow_pad_anim(m_stage.pads_layer()->global_transform().apply(position));
+    }
+    if (!f) return;
+    if (!pressed && note_sustained) {
+        anim_note_sustain(false);
+        Note* head = note_sustained.get();
+        Note* end = head->note_after.get();
+        head->note_after = nullptr;
+        note_sustained = nullptr;
+        head->note_free();
+        if (end && !end->freed()) {
+            const int end_code = end->code_at(at);
+            if (end_code >= 0) {
+                end->accuracy = end_code;
+                end->destroy(position, at);
+            } else {
+                if (!end->missed()) end->accuracy = -1;
+                end->note_free();
+            }
+        }
+    }
+    if (pressed && !f->is_note_end && code >= 0 && !f->flicker) {
+        f->accuracy = code;
+        if (f->tail_visible()) anim_note_sustain(true);
+        f->destroy(position, at);
+    }
+}
+
+void Pad::anim_note_sustain(bool on)
+{
+    Audio& audio = *m_stage.game().audio;
+    m_sustain_on = on;
+    m_sustain_glow->visible = on;
+    if (on) {
+        m_sustain_anim->play("sustain");
+        audio.play_sfx("pad_sustain");
+    } else {
+        m_sustain_anim->stop(true);
+        audio.stop_sfx("pad_sustain");
+    }
+    m_pressed->visible = m_held || on;
+}
+
+void Pad::add_note_played_count()
+{
+    ++notes_played;
+    if (data_card.contains("skill_cost") && notes_played == data_card.value("skill_cost", -1))
+        card_event.emit("skill_ready", thumb, id);
+}
+
+void Pad::activate_skill()
+{
+    m_active->start();
+    card_event.emit("skill_activated", thumb, id);
+}
+
+void Pad::exiting_tree()
+{
+    if (m_sustain_on && m_stage.game().audio) m_stage.game().audio->stop_sfx("pad_sustain");
+    m_sustain_on = false;
+}

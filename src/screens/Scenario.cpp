@@ -1,0 +1,609 @@
+#include "screens/Scenario.hpp"
+
+#include "engine/Animation.hpp"
+#include "engine/App.hpp"
+#include "engine/Area.hpp"
+#include "engine/Console.hpp"
+#include "engine/Drawables.hpp"
+#include "engine/Timer.hpp"
+#include "engine/audio/AudioPlayer.hpp"
+#include "engine/audio/AudioStream.hpp"
+#include "engine/ui/Button.hpp"
+#include "gameplay_elements/ChibiOnStage.hpp"
+#include "gameplay_elements/Hud.hpp"
+#include "gameplay_elements/LinkLine.hpp"
+#include "gameplay_elements/Note.hpp"
+#include "gameplay_elements/Pad.hpp"
+#include "gameplay_elements/SkillDisplay.hpp"
+#include "gameplay_elements/StageScenery.hpp"
+#include "gameplay_elements/TimingZones.hpp"
+#include "screens/Game.hpp"
+#include "scripts/Audio.hpp"
+#include "scripts/Config.hpp"
+#include "scripts/Functions.hpp"
+#include "scripts/MidiFile.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace engine;
+
+namespace {
+
+constexpr std::size_t kMaxChartBytes = 16u * 1024u * 1024u;
+const Vec2 kRest{Scenario::kRestX, Scenario::kRestY};
+
+}  // namespace
+
+// Catches the notes that have passed their pads unhit and removes them: one circle per lane,
+// centred on the lane's off-screen point and reaching back to a little beyond the lane's outer
+// zone, so every note that keeps travelling after its pad ends up inside one.
+class NoteDestroyer : public Node {
+public:
+    static constexpr float kGapBeyondZones = 60.f;
+
+    NoteDestroyer() : Node("NoteDestroyer") {}
+
+    void cover_lane(const Pad& pad)
+    {
+        const float reach = pad.path_length() - (timing::overlap_distance(3, pad.path_length()) + kGapBeyondZones);
+        auto* area = add<Area>("Lane" + pad.id, std::max(10.f, reach - timing::kNoteRadius));
+        area->position = pad.offscreen_position();
+        area->layer = "note_destroyer";
+        area->mask = {Note::kBodyLayer};
+        area->area_entered.connect(*this, [](Area* other) {
+            if (Note* n = dynamic_cast<Note*>(other->parent()); n && !n->freed()) n->note_free();
+        });
+    }
+};
+
+// Faint guides from the spawn point to each pad, so the lanes read at a glance.
+class LaneGuides : public Node {
+public:
+    explicit LaneGuides(const Scenario& stage) : Node("LaneGuides"), m_stage(stage) {}
+    void draw(Renderer& r, const Transform2D& xf, float opacity) const override
+    {
+        for (const char* lane : Scenario::kLanes) {
+            Pad* pad = m_stage.pad(lane);
+            if (!pad || !pad->visible) continue;
+            const Vec2 s = m_stage.spawn_position();
+            const Vec2 p = pad->position;
+            draw_ribbon(r, nullptr, xf, s, p, 4.f, 70.f, Color{255, 255, 255, 0}, Color{190, 170, 255, 46}, opacity);
+            draw_ribbon(r, nullptr, xf, s, p, 1.f, 3.f, Color{255, 255, 255, 10}, Color{230, 215, 255, 120}, opacity);
+        }
+    }
+
+private:
+    const Scenario& m_stage;
+};
+
+Vec2 Scenario::pad_position(int lane_index, bool rect)
+{
+    const float deg = (float(lane_index) - 2.5f) * kArcStepDeg;
+    const float a = deg * kPi / 180.f;
+    Vec2 p{kSpawnX + kArcRadius * std::sin(a), kSpawnY + kArcRadius * std::cos(a)};
+    if (rect) p.y = kRectPadY;
+    return p;
+}
+
+Scenario::Scenario(Game& g) : Screen(g, "Scenario")
+{
+    for (const char* lane : kLanes) lines_notes[lane];
+    Config& cfg = *g.config;
+    m_d = std::clamp(cfg.get_real("live", "notes_velocity"), g.vars.notes_velocity[0], g.vars.notes_velocity[1]);
+    m_audio_offset = std::clamp(cfg.get_real("live", "audio_offset_ms"), -500.0, 500.0) / 1000.0;
+    m_rect = cfg.get_string("live", "area_pad_mode") == "rect";
+    m_fx_disabled = cfg.get_bool("live", "visual_fx_disabled");
+    m_camera = cfg.get_bool("live", "dinamic_camera");
+    m_diff = std::clamp(g.vars.player.value("selected_diff", 2), 0, 3);
+    const SongToPlay& song = g.vars.song_to_play_data;
+    m_has_video = song.video.has_value() && !g.is_android();
+
+    build_stage();
+    build_details_panel();
+
+    // Set-up, before any element is ready.
+    m_scenery->set_darkness_alpha(float(cfg.get_real("live", "stage_alpha")));
+    m_skill_display->set_character_alpha(float(cfg.get_real("live", "skill_char_alpha")));
+    m_timer_delay->wait_time = m_d;
+    m_song = std::make_unique<AudioPlayer>(g.mixer, "Music_live");
+    m_song->set_stream(song.song_stream);
+    m_song->finished.connect(*this, [this] { on_song_finished(); });
+    std::vector<std::uint8_t> bytes = read_chart_bytes(song.midi);
+    m_chart.set_chart(parse_midi(bytes));
+    m_chart.note_event.connect(*this, [this](int note, bool on, double at) { on_chart_event(note, on, at); });
+    const bool use_skills = g.vars.live.value("use_skills", false);
+    if (m_fx_disabled || !use_skills) m_scenery->hide_lightsticks();
+
+    build_intro();
+}
+
+Scenario::~Scenario() = default;
+
+void Scenario::build_stage()
+{
+    Game& g = game();
+    Renderer& r = g.app.renderer();
+    m_spawn_pos = {kSpawnX, kSpawnY};
+
+    m_stage = add<Node>("Stage");
+    m_stage->position = kRest;
+    m_stage_anim = m_stage->add<AnimationPlayer>("CameraAnim");
+    // A slow drift and breathing zoom around the rest pose.
+    Animation& cam = m_stage_anim->add("live", 16.0, true);
+    const double keys[] = {0, 4, 8, 12, 16};
+    const float dx[] = {0, 7, 0, -7, 0}, dy[] = {0, -4, 3, -4, 0}, sc[] = {1, 1.025f, 1.04f, 1.025f, 1};
+    for (int i = 0; i < 5; ++i) {
+        cam.key(m_stage, Prop::PositionX, keys[i], kRestX + dx[i]).key(m_stage, Prop::PositionY, keys[i], kRestY + dy[i]);
+        cam.key(m_stage, Prop::ScaleX, keys[i], sc[i]).key(m_stage, Prop::ScaleY, keys[i], sc[i]);
+    }
+
+    m_scenery = m_stage->add<StageScenery>(g);
+    m_scenery->position = Vec2{} - kRest;
+    for (int i = 0; i < 6; ++i) {
+        auto* chibi = m_scenery->chibi_row()->add<ChibiOnStage>(g, kLanes[i]);
+        chibi->position = StageScenery::chibi_position(i);
+    }
+    m_chibis = m_scenery->chibi_row();
+
+    m_pads_layer = m_stage->add<Node>("Pads");
+    m_pads_layer->position = Vec2{} - kRest;
+    m_pads_layer->add_child(std::make_unique<LaneGuides>(*this));
+    auto* spawn = m_pads_layer->add<Node>("SpawnPos");
+    spawn->position = m_spawn_pos;
+    m_spawn_center = spawn->add<Node>("NoteSpawnCenter");
+    auto* spawn_glow = m_spawn_center->add<Sprite>("Glow", r.texture("assets/glow_center.png"));
+    spawn_glow->modulate = {200, 170, 255, 255};
+    spawn_glow->scale = {1.3f, 1.3f};
+    auto* spawn_core = m_spawn_center->add<Sprite>("Core", r.texture("assets/star.png"));
+    spawn_core->scale = {0.6f, 0.6f};
+    m_spawn_anim = m_spawn_center->add<AnimationPlayer>("Anim");
+    m_spawn_anim->add("show", 0.8)
+        .key_scale(m_spawn_center, 0, {0.f, 0.f})
+        .key_scale(m_spawn_center, 0.5, {1.2f, 1.2f})
+        .key_scale(m_spawn_center, 0.8, {1.f, 1.f});
+    m_spawn_center->scale = {0, 0};
+    for (int i = 0; i < 6; ++i) {
+        m_pads[i] = m_pads_layer->add<Pad>(*this, kLanes[i]);
+        // "rect" stands all six pads in a straight row.
+        m_pads[i]->position = pad_position(i, m_rect);
+    }
+    m_destroyer = m_pads_layer->add<NoteDestroyer>();
+
+    m_notes_layer = m_stage->add<Node>("Notes");
+    m_notes_layer->position = Vec2{} - kRest;
+    m_notes_layer->add<Node>("Links");
+
+    m_skill_display = add<SkillDisplay>(g);
+    m_hud = add<Hud>(*this);
+    m_timer_delay = add<Timer>("TimerDelay", m_d, true);
+    m_timer_delay->timeout.connect(*this, [this] { on_delay_finished(); });
+    m_timer_between = add<Timer>("TimerBetweenNotes", kBetweenNotesWait, true);
+}
+
+void Scenario::build_details_panel()
+{
+    Game& g = game();
+    Renderer& r = g.app.renderer();
+    const SongToPlay& song = g.vars.song_to_play_data;
+    m_details = add<Node>("SongDetails");
+    m_details->position = {18, 104};
+    auto* back = m_details->add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{300, 92}, 20);
+    back->opacity = 0.85f;
+    auto* cover = m_details->add<Sprite>("Cover", song.cover ? song.cover : r.texture("assets/no_cover.jpg"));
+    cover->centered = false;
+    cover->position = {10, 10};
+    cover->size = {72, 72};
+    auto* name = m_details->add<Label>("Name", song.name, 20);
+    name->bold = true;
+    name->position = {94, 12};
+    auto* artist = m_details->add<Label>("Artist", song.artist, 16);
+    artist->position = {94, 40};
+    artist->color = {255, 200, 230, 255};
+    auto* album = m_details->add<Label>("Album", song.album, 14);
+    album->position = {94, 62};
+    album->color = {190, 190, 215, 255};
+}
+
+void Scenario::build_intro()
+{
+    m_intro_anim = add<AnimationPlayer>("IntroAnim");
+    Animation& show = m_intro_anim->add("show", kIntroLength);
+    show.key(m_stage, Prop::Opacity, 0, 0.f).key(m_stage, Prop::Opacity, 0.5, 1.f);
+    show.key(m_stage, Prop::ScaleX, 0, 1.12f).key(m_stage, Prop::ScaleX, 1.2, 1.f);
+    show.key(m_stage, Prop::ScaleY, 0, 1.12f).key(m_stage, Prop::ScaleY, 1.2, 1.f);
+    show.key(m_pads_layer, Prop::Opacity, 0, 0.f).key(m_pads_layer, Prop::Opacity, 0.6, 0.f).key(m_pads_layer, Prop::Opacity, 1.2, 1.f);
+    show.key(m_details, Prop::PositionX, 0, -330.f).key(m_details, Prop::PositionX, 0.3, -330.f).key(m_details, Prop::PositionX, 0.9, 18.f);
+    show.key(m_hud, Prop::Opacity, 0, 0.f).key(m_hud, Prop::Opacity, 0.8, 0.f).key(m_hud, Prop::Opacity, 1.4, 1.f);
+    show.apply(0);
+    m_intro_anim->animation_finished.connect(*this, [this](const std::string& name) {
+        if (name == "show") on_intro_finished();
+    });
+}
+
+std::vector<std::uint8_t> Scenario::read_chart_bytes(const std::string& path) const
+{
+    Game& g = game();
+    if (path.empty()) return {};
+    if (g.vars.song_to_play_data.setlist == "live" || path.rfind("res://", 0) == 0) {
+        if (auto bytes = g.resources.read(path, kMaxChartBytes)) return std::move(*bytes);
+        print_error("No se pudo leer la partitura " + path);
+        return {};
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxChartBytes) {
+        print_error("No se pudo leer la partitura " + path + (ec ? "" : " (demasiado grande)"));
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(size);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
+        print_error("No se pudo leer la partitura " + path);
+        return {};
+    }
+    return bytes;
+}
+
+void Scenario::entered_tree()
+{
+    tree()->frame_started.connect(*this, [this](double dt) { on_frame_started(dt); });
+}
+
+void Scenario::ready()
+{
+    Game& g = game();
+    if (m_has_video) {
+        // No video player in this build: the scenery stays, so the stage is never left bare.
+        print_line("El video de la cancion no se reproduce en esta version: " + *g.vars.song_to_play_data.video);
+    }
+    m_intro_anim->play("show");
+    g.audio->play_sfx("live_start_people");
+    m_spawn_anim->play("show");
+
+    const Json& player = g.vars.player;
+    const int band = player.value("selected_band", 0);
+    Renderer& r = g.app.renderer();
+    for (int i = 0; i < 6; ++i) {
+        Json slot;
+        if (player.contains("bands") && player["bands"].is_array() && band >= 0 && band < int(player["bands"].size()) &&
+            player["bands"][band].is_array() && i < int(player["bands"][band].size()))
+            slot = player["bands"][band][i];
+        CardTextures tex;
+        if (slot.is_string()) {
+            const std::string folder = "character_cards/" + slot.get<std::string>() + "/";
+            tex.thumbnail = r.texture(folder + "thumb.png");
+            tex.character = r.texture(folder + "character.png");
+        }
+        cards_characters_textures[kLanes[i]] = tex;
+    }
+    if (m_diff == 0) {
+        pad("N2")->hide();
+        pad("N5")->hide();
+    }
+    for (Pad* p : m_pads) p->card_event.connect(*this, [this](const std::string& e, const std::string& c, const std::string& l) {
+        _on_card_event(e, c, l);
+    });
+}
+
+void Scenario::exiting_tree()
+{
+    if (m_song) m_song->stop();
+}
+
+void Scenario::place_effects_on_pads()
+{
+    const Transform2D xf = m_pads_layer->global_transform();
+    for (Pad* p : m_pads) {
+        if (!p->visible) continue;
+        const Vec2 at = xf.apply(p->position);
+        game().functions->spawn_star_particles(at, at);
+    }
+}
+
+void Scenario::on_intro_finished()
+{
+    place_effects_on_pads();
+    if (!m_fx_disabled) m_scenery->play_lightsticks();
+    song_started = true;
+    m_timer_delay->start();
+    m_clock.reset(game().app.frame_time(), 0);
+    m_chart.start(0);
+    for (const char* lane : kLanes)
+        if (ChibiOnStage* c = chibi(lane)) c->change_anim("idle");
+}
+
+void Scenario::start_song_audio_when_due()
+{
+    if (m_audio_started || m_song_ended || !song_started || m_stage_paused) return;
+    // The song starts where the stage clock says it should be by now, so chart and song share one
+    // time line even when the frame that starts it comes late.
+    const double origin = m_d - m_audio_offset;
+    const double now = m_clock.now();
+    if (now < origin) return;
+    m_song->play(now - origin);
+    m_audio_started = true;
+    if (m_song->stream()) m_clock.follow_audio([this] { return m_song->playback_position(); }, origin);
+}
+
+void Scenario::on_delay_finished()
+{
+    if (m_camera) m_stage_anim->play("live");
+    start_song_audio_when_due();
+}
+
+void Scenario::on_frame_started(double)
+{
+    if (!m_clock.running()) return;
+    const bool paused = tree()->paused();
+    m_clock.update(game().app.frame_time(), paused);
+    if (paused) return;
+    start_song_audio_when_due();
+    m_chart.update(m_clock.now());
+    // A live whose song could not be loaded still ends, once the chart has played out.
+    if (m_audio_started && !m_song->stream() && !m_song_ended && m_chart.finished() &&
+        m_clock.now() > m_chart.chart().duration + m_d + 1.0)
+        on_song_finished();
+}
+
+int Scenario::lane_of(int note) const
+{
+    for (int i = 0; i < 6; ++i)
+        if (notes_dict[m_diff][i] == note) return i;
+    return -1;
+}
+
+void Scenario::on_chart_event(int note, bool on, double at)
+{
+    const int lane = lane_of(note);
+    if (on) {
+        if (note == kFlickNote) flicker = true;
+        if (lane >= 0) spawn_note(kLanes[lane], false, at);
+    } else {
+        if (note == kFlickNote) flicker = false;
+        if (lane >= 0) cut_note_tail(kLanes[lane], at);
+    }
+}
+
+Pad* Scenario::pad(const std::string& lane) const
+{
+    for (Pad* p : m_pads)
+        if (p && p->id == lane) return p;
+    return nullptr;
+}
+
+ChibiOnStage* Scenario::chibi(const std::string& lane) const
+{
+    return m_chibis ? m_chibis->find_as<ChibiOnStage>(lane) : nullptr;
+}
+
+Note* Scenario::note(const std::string& name) const { return m_notes_layer->find_as<Note>(name); }
+
+Note* Scenario::newest_note(const std::string& lane) const
+{
+    auto it = lines_notes.find(lane);
+    if (it == lines_notes.end() || it->second.empty()) return nullptr;
+    return it->second.back().get();
+}
+
+Note* Scenario::front_note(const std::string& lane) const
+{
+    auto it = lines_notes.find(lane);
+    if (it == lines_notes.end() || it->second.empty()) return nullptr;
+    return it->second.front().get();
+}
+
+void Scenario::remove_from_lane(Note* n)
+{
+    auto it = lines_notes.find(n->id);
+    if (it == lines_notes.end()) return;
+    auto& list = it->second;
+    list.erase(std::remove_if(list.begin(), list.end(), [n](const NodeRef<Note>& r) { return !r.get() || r.get() == n; }),
+               list.end());
+}
+
+double Scenario::stage_time_of_event(double app_time) const { return m_clock.at_app_time(app_time); }
+
+std::optional<double> Scenario::song_clock() const
+{
+    if (!m_clock.running()) return std::nullopt;
+    return m_clock.now() - m_d;
+}
+
+std::optional<double> Scenario::song_clock_at(double app_time) const
+{
+    if (!m_clock.running()) return std::nullopt;
+    return m_clock.peek(app_time, tree() && tree()->paused()) - m_d;
+}
+
+bool Scenario::is_android() const { return game().is_android(); }
+
+bool Scenario::song_audio_playing() const { return m_audio_started && !m_song_ended && !m_song->is_paused() && m_song->is_playing(); }
+
+Note* Scenario::spawn_note(const std::string& name, bool note_end, std::optional<double> at)
+{
+    Pad* p = pad(name);
+    if (!p || !p->visible) return nullptr;
+    const double t = m_timer_between->time_left();
+    ++total_notes_spawned;
+    auto owned = std::make_unique<Note>(*this, "Note_" + std::to_string(total_notes_spawned));
+    Note* n = owned.get();
+    n->id = name;
+    n->duration = m_d;
+    n->move_to = p->position;
+    n->start = m_spawn_pos;
+    n->flicker = flicker;
+    n->is_note_end = note_end;
+    n->spawn_time = at.value_or(m_clock.now());
+    if (t != kBetweenNotesWait && t > kOffsetThreshold) n->is_offset = true;
+    m_notes_layer->add_child(std::move(owned));
+    lines_notes[name].emplace_back(n);
+    // The timer only runs down between frames: a full timer means the previous note spawned in
+    // this same frame. Such notes are shown in sync and linked, each to the one before it.
+    if (t == kBetweenNotesWait) {
+        n->set_sync_mode();
+        if (Note* prev = note("Note_" + std::to_string(total_notes_spawned - 1))) {
+            prev->set_sync_mode();
+            m_notes_layer->find("Links")->add<LinkLine>(prev, n);
+        }
+    }
+    m_timer_between->start(kBetweenNotesWait);
+    return n;
+}
+
+void Scenario::cut_note_tail(const std::string& name, std::optional<double> at)
+{
+    if (Note* n = newest_note(name)) n->move_tail_end(at.value_or(m_clock.now()));
+}
+
+void Scenario::stop_camera()
+{
+    m_stage_anim->stop();
+    m_stage->position = kRest;
+    m_stage->scale = {1, 1};
+}
+
+void Scenario::song_failed()
+{
+    stop_camera();
+    song_fail = true;
+    m_spawn_center->hide();
+    m_chart.stop();
+    m_song->set_paused(true);
+    for (const auto& child : m_notes_layer->children())
+        if (auto* n = dynamic_cast<Note*>(child.get())) n->remove_silently();
+    for (const auto& child : m_notes_layer->find("Links")->children()) child->queue_free();
+    for (auto& [lane, list] : lines_notes) list.clear();
+    for (Pad* p : m_pads) {
+        p->note_sustained = nullptr;
+        if (p->sustaining()) p->anim_note_sustain(false);
+        p->hide();
+    }
+    on_song_finished();
+}
+
+void Scenario::on_song_finished()
+{
+    if (m_ended_once) return;
+    m_ended_once = true;
+    m_song_ended = true;
+    m_clock.follow_app_clock();
+    stop_camera();
+    if (song_fail) {
+        m_scenery->hide_lightsticks();
+        m_scenery->stop_lightsticks();
+    } else {
+        m_scenery->play_lightsticks(7);
+    }
+    for (Pad* p : m_pads) p->hide();
+    m_hud->pause_button()->hide();
+    if (game().vars.live.value("stamina_now", 0) > 400)
+        for (const char* lane : kLanes)
+            if (ChibiOnStage* c = chibi(lane)) {
+                c->status = "good";
+                c->change_sprite();
+                c->change_anim("jump");
+            }
+    m_hud->start_timertoend(song_fail);
+    live_ended.emit();
+}
+
+void Scenario::set_stage_paused(bool paused)
+{
+    m_stage_paused = paused;
+    tree()->set_paused(paused);
+    m_chart.set_paused(paused, m_clock.now());
+    if (m_audio_started && !m_song_ended) m_song->set_paused(paused);
+}
+
+void Scenario::_on_card_event(const std::string& event, const std::string&, const std::string& lane)
+{
+    Game& g = game();
+    Json& live = g.vars.live;
+    if (!live.value("use_skills", false) || live.value("stamina_now", 0) <= 0 || !song_audio_playing()) return;
+    Pad* p = pad(lane);
+    if (!p) return;
+    if (event == "skill_ready") {
+        if (cards_skills_to_activate.empty()) {
+            p->activate_skill();
+        } else {
+            if (!m_fx_disabled) m_skill_display->show_ready(cards_characters_textures[lane].thumbnail);
+            g.audio->play_sfx("skill_ready");
+        }
+        cards_skills_to_activate.push_back(lane);
+    } else if (event == "skill_activated") {
+        const Json& card = p->data_card;
+        const std::string type = card.value("skill_type", "");
+        const int quantity = card.value("skill_quantity", 0);
+        const bool oneshot = card.value("skill_oneshot", false);
+        if (oneshot) {
+            if (type == "stamina_increase") m_hud->update_stamina(quantity, "+", true);
+            else if (type == "stamina_max_add") m_hud->update_stamina(quantity, "+", false);
+        } else if (type != "stamina_increase" && type != "stamina_max_add") {
+            live["active_skill"] = type;
+            live["active_skill_quantity"] = quantity;
+        }
+        m_skill_display->set_title(card.value("skill_type_title", ""));
+        m_skill_display->show_character(m_fx_disabled ? nullptr : cards_characters_textures[lane].character, lane);
+        g.audio->play_sfx(oneshot ? "skill_activated_oneshot" : "skill_activated");
+        ChibiOnStage* c = chibi(lane);
+        if (!m_fx_disabled && c && c->status != "fail") {
+            c->status = "good";
+            c->change_sprite();
+            c->change_anim("jump");
+        }
+    } else if (event == "skill_end") {
+        live["active_skill"] = nullptr;
+        live["active_skill_quantity"] = 0;
+        auto it = std::find(cards_skills_to_activate.begin(), cards_skills_to_activate.end(), lane);
+        if (it != cards_skills_to_activate.end()) cards_skills_to_activate.erase(it);
+        if (!cards_skills_to_activate.empty())
+            if (Pad* front = pad(cards_skills_to_activate.front())) front->activate_skill();
+        ChibiOnStage* c = chibi(lane);
+        if (c && c->status == "good") {
+            c->status = "normal";
+            c->change_sprite();
+        }
+    }
+}
+
+int Scenario::max_combo() const { return m_hud ? m_hud->max_combo() : 0; }
+
+nlohmann::json Scenario::outcome() const
+{
+    const Json& live = game().vars.live;
+    Json counts = live.value("notes", Json::array({0, 0, 0, 0, 0}));
+    std::vector<double> ms;
+    ms.reserve(m_hit_errors.size());
+    for (double e : m_hit_errors) ms.push_back(e * 1000.0);
+    Json errors = {{"count", ms.size()}};
+    if (!ms.empty()) {
+        double sum = 0;
+        for (double v : ms) sum += v;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<double> abs_sorted;
+        for (double v : ms) abs_sorted.push_back(std::abs(v));
+        std::sort(abs_sorted.begin(), abs_sorted.end());
+        const std::size_t n = sorted.size();
+        const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        const std::size_t p95 = std::min(n - 1, std::size_t(std::ceil(0.95 * double(n))) - 1);
+        errors["mean"] = sum / double(n);
+        errors["median"] = median;
+        errors["p95"] = abs_sorted[p95];
+        errors["max"] = abs_sorted.back();
+    }
+    return Json{
+        {"cleared", !song_fail},
+        {"judgements",
+         {{"perfect", counts[0]}, {"great", counts[1]}, {"good", counts[2]}, {"bad", counts[3]}, {"miss", counts[4]}}},
+        {"score", live.value("score", 0)},
+        {"max_combo", max_combo()},
+        {"stamina", live.value("stamina_now", 0)},
+        {"notes_spawned", total_notes_spawned},
+        {"misses", counts[4]},
+        {"hit_error_ms", errors},
+    };
+}

@@ -1,0 +1,190 @@
+// The live stage: sets the stage up from the settings and the song to play, plays the intro, then
+// runs the chart, the notes and the song on one stage clock, and ends the live when the song ends
+// or the player gives up. It keeps the live notes of each lane and fires the band's skills.
+#pragma once
+
+#include "gameplay_elements/StageClock.hpp"
+#include "screens/Screen.hpp"
+#include "scripts/ChartPlayer.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class AnimationPlayer;
+class AudioPlayer;
+class Label;
+class Sprite;
+class Timer;
+class Texture;
+}  // namespace engine
+class ChibiOnStage;
+class Hud;
+class Note;
+class NoteDestroyer;
+class Pad;
+class SkillDisplay;
+class StageScenery;
+
+class Scenario : public Screen {
+public:
+    // Note numbers per difficulty (row) and lane (column N1 to N6).
+    static constexpr int notes_dict[4][6] = {
+        {29, 28, 27, 26, 25, 24},
+        {53, 52, 51, 50, 49, 48},
+        {77, 76, 75, 74, 73, 72},
+        {101, 100, 99, 98, 97, 96},
+    };
+    static constexpr int kFlickNote = 116;
+    static constexpr const char* kLanes[6] = {"N1", "N2", "N3", "N4", "N5", "N6"};
+    // The between-notes timer's wait: longer than 9.85 s, so the remaining time tells how long ago
+    // the previous note spawned (offset notes) and whether it spawned in this frame (sync notes).
+    static constexpr double kBetweenNotesWait = 10.0;
+    static constexpr double kOffsetThreshold = 9.85;
+    // The stage's rest pose, in the screen's coordinates; the stage's children are placed relative to it.
+    static constexpr float kRestX = 519.033f, kRestY = 363.246f;
+    // The spawn point and the arc of the pads, in the screen's coordinates.
+    static constexpr float kSpawnX = 640.f, kSpawnY = 120.f;
+    static constexpr float kArcRadius = 450.f;
+    static constexpr float kArcStepDeg = 24.f;
+    static constexpr float kRectPadY = 485.f;
+    static constexpr double kIntroLength = 1.6;
+
+    explicit Scenario(Game& game);
+    ~Scenario() override;
+
+    struct CardTextures {
+        std::shared_ptr<engine::Texture> thumbnail;
+        std::shared_ptr<engine::Texture> character;
+    };
+
+    std::map<std::string, std::deque<engine::NodeRef<Note>>> lines_notes;
+    int total_notes_spawned = 0;
+    bool flicker = false;
+    bool song_started = false;
+    bool song_fail = false;
+    std::map<std::string, CardTextures> cards_characters_textures;
+    std::vector<std::string> cards_skills_to_activate;
+
+    // Spawns a note on a lane as if at stage time `at` (now when not given).
+    Note* spawn_note(const std::string& name, bool note_end = false, std::optional<double> at = {});
+    // Ends the tail of the lane's newest note at stage time `at` (now when not given).
+    void cut_note_tail(const std::string& name, std::optional<double> at = {});
+    // Gives the live up (the player declined to go on after running out of stamina).
+    void song_failed();
+    // The end-of-audio handler.
+    void on_song_finished();
+    void _on_card_event(const std::string& event, const std::string& card_id, const std::string& lane);
+
+    // Pauses or resumes the stage: the tree, the chart player, the song and the stage clock together.
+    void set_stage_paused(bool paused);
+
+    Hud* hud() const { return m_hud; }
+    Pad* pad(const std::string& lane) const;
+    ChibiOnStage* chibi(const std::string& lane) const;
+    Note* note(const std::string& name) const;
+    // The newest note of a lane, or none when its list is empty.
+    Note* newest_note(const std::string& lane) const;
+    Note* front_note(const std::string& lane) const;
+    void remove_from_lane(Note* note);
+
+    StageClock& clock() { return m_clock; }
+    const StageClock& clock() const { return m_clock; }
+    // Stage time of an input event's time stamp (app clock), with the audio offset applied.
+    double stage_time_of_event(double app_time) const;
+    // The song clock: seconds of the song that the player hears now (chart time minus d).
+    std::optional<double> song_clock() const;
+    // The same at an app time of the coming frame, before the frame reads the clock.
+    std::optional<double> song_clock_at(double app_time) const;
+    double travel_time() const { return m_d; }
+    double audio_offset() const { return m_audio_offset; }
+    int difficulty() const { return m_diff; }
+    bool is_android() const;
+    bool visual_fx_disabled() const { return m_fx_disabled; }
+    bool rect_layout() const { return m_rect; }
+    const MidiChart& chart() const { return m_chart.chart(); }
+    ChartPlayer& chart_player() { return m_chart; }
+    engine::AudioPlayer& song_player() const { return *m_song; }
+    bool song_audio_playing() const;
+    bool song_audio_started() const { return m_audio_started; }
+    bool song_ended() const { return m_song_ended; }
+    engine::Vec2 spawn_position() const { return m_spawn_pos; }
+    engine::Node* notes_layer() const { return m_notes_layer; }
+    engine::Node* pads_layer() const { return m_pads_layer; }
+    engine::Node* stage_node() const { return m_stage; }
+    engine::AnimationPlayer* stage_anim() const { return m_stage_anim; }
+    SkillDisplay* skill_display() const { return m_skill_display; }
+    StageScenery* scenery() const { return m_scenery; }
+    // Where the lane's pad stands in the stage's coordinates in each layout.
+    static engine::Vec2 pad_position(int lane_index, bool rect);
+
+    // The signed error, in seconds, of every hit (hit time minus the note's arrival time).
+    const std::vector<double>& hit_errors() const { return m_hit_errors; }
+    void record_hit(double error) { m_hit_errors.push_back(error); }
+    int max_combo() const;
+    // The outcome of the live as one JSON object (judgement counts, score, combo, stamina, timing).
+    nlohmann::json outcome() const;
+    // Raised once when the live has ended (cleared or given up), after the end-of-audio handler.
+    engine::Signal<> live_ended;
+
+    void entered_tree() override;
+    void ready() override;
+    void exiting_tree() override;
+
+private:
+    void build_stage();
+    void build_details_panel();
+    void build_intro();
+    void on_intro_finished();
+    void on_delay_finished();
+    void start_song_audio_when_due();
+    void on_frame_started(double dt);
+    void on_chart_event(int note, bool on, double at);
+    int lane_of(int note) const;
+    std::vector<std::uint8_t> read_chart_bytes(const std::string& path) const;
+    void place_effects_on_pads();
+    void stop_camera();
+
+    double m_d = 0.9;
+    double m_audio_offset = 0;  // seconds the player's audio comes late
+    int m_diff = 2;
+    bool m_rect = false;
+    bool m_fx_disabled = false;
+    bool m_camera = true;
+    bool m_has_video = false;
+    bool m_audio_pending = false;
+    bool m_audio_started = false;
+    bool m_song_ended = false;
+    bool m_ended_once = false;
+    bool m_stage_paused = false;
+
+    StageClock m_clock;
+    ChartPlayer m_chart;
+    std::unique_ptr<engine::AudioPlayer> m_song;
+    std::vector<double> m_hit_errors;
+
+    engine::Vec2 m_spawn_pos;
+    engine::Node* m_stage = nullptr;
+    engine::AnimationPlayer* m_stage_anim = nullptr;
+    engine::AnimationPlayer* m_intro_anim = nullptr;
+    StageScenery* m_scenery = nullptr;
+    engine::Node* m_chibis = nullptr;
+    engine::Node* m_pads_layer = nullptr;
+    engine::Node* m_notes_layer = nullptr;
+    engine::Node* m_spawn_center = nullptr;
+    engine::AnimationPlayer* m_spawn_anim = nullptr;
+    NoteDestroyer* m_destroyer = nullptr;
+    engine::Node* m_details = nullptr;
+    Hud* m_hud = nullptr;
+    SkillDisplay* m_skill_display = nullptr;
+    engine::Timer* m_timer_delay = nullptr;
+    engine::Timer* m_timer_between = nullptr;
+    std::array<Pad*, 6> m_pads{};
+};
