@@ -115,23 +115,32 @@ def decode_mono(path, rate):
     return struct.unpack("<%dh" % n, r.stdout[:2 * n])
 
 
-def onset_envelope(path, rate=16000, hop=40):
-    """Onset strength per hop (2.5 ms): positive rise of log energy, full band plus a
-    high band (first difference emphasises attacks), smoothed over ~5 ms."""
+def first_sound(path, level=0.01):
+    """Seconds to the first sample above `level` (-40 dBFS)."""
+    x = decode_mono(path, 48000)[:48000 * 5]
+    lim = int(level * 32768)
+    for i, s in enumerate(x):
+        if abs(s) > lim:
+            return i / 48000
+    return float("inf")
+
+
+def onset_envelope(path, rate=24000, hop=60):
+    """Onset strength per hop (2.5 ms): the rise of log energy in three bands,
+    the full signal, its first difference and its second difference (crude
+    high-pass filters that bring out pick attacks, snares and hi-hats), each
+    compared with the level of the previous 5 ms and summed."""
     x = decode_mono(path, rate)
-    hp = []
-    prev = 0
-    for v in x:  # first-order difference, a crude high-pass that keeps clicks and attacks
-        hp.append(v - prev)
-        prev = v
+    d1 = [0] + [x[i] - x[i - 1] for i in range(1, len(x))]
+    d2 = [0] + [d1[i] - d1[i - 1] for i in range(1, len(d1))]
     env = []
-    for sig in (x, hp):
+    for sig in (x, d1, d2):
         e = []
         for i in range(0, len(sig) - hop, hop):
             seg = sig[i:i + hop]
             e.append(math.log10(1e-3 + sum(v * v for v in seg) / hop))
         env.append(e)
-    n = min(len(env[0]), len(env[1]))
+    n = min(len(e) for e in env)
     out = [0.0] * n
     for e in env:
         for i in range(2, n):
@@ -207,6 +216,17 @@ def check_song(folder, do_align):
     if tpq != 480:
         fail(name, "chart resolution %d, expected 480" % tpq)
     row["tempos"] = sorted({round(b, 2) for _, b in tempos})
+    # the composition the audio was rendered from, when the build cache holds it
+    source = os.path.join(HERE, ".work", name + ".mid")
+    if os.path.exists(source):
+        _, src_tempos, src_notes = chart_notes(source)
+        if [(t, round(b, 3)) for t, b in src_tempos] != [(t, round(b, 3)) for t, b in tempos]:
+            fail(name, "chart tempo map differs from the audio's")
+        first_src = min(on for lst in src_notes.values() for on, _, _ in lst)
+        row["first_source_note"] = first_src
+        row["first_audio"] = first_sound(os.path.join(folder, "guitar.ogg"))
+        if abs(row["first_audio"] - first_src) > 0.015:
+            fail(name, "audio starts at %.3f s, its first note at %.3f s" % (row["first_audio"], first_src))
     row["tempo_changes"] = len(tempos) - 1
     flicks = notes.get(FLICK, [])
     known = {FLICK} | {29 + 24 * k - i for k in range(4) for i in range(6)}
@@ -282,6 +302,27 @@ def check_song(folder, do_align):
     return row
 
 
+def loop_seam(path):
+    """How far the first sample departs from the course of the last ones: the
+    second difference across the wrap against the largest second difference
+    within 5 ms on either side. A seamless loop stays near or below 1; a cut
+    at a random place lands well above."""
+    r = subprocess.run(["sox", path, "-t", "raw", "-b", "16", "-e", "signed", "-c", "2", "-r", "48000", "-"],
+                       capture_output=True)
+    n = len(r.stdout) // 2
+    x = struct.unpack("<%dh" % n, r.stdout[:2 * n])
+    worst = 0.0
+    for c in range(2):
+        ch = x[c::2]
+        w = 960  # 20 ms each side
+        seq = list(ch[-w:]) + list(ch[:w])  # the wrap sits between w - 1 and w
+        d2 = [abs(seq[i + 1] - 2 * seq[i] + seq[i - 1]) for i in range(1, len(seq) - 1)]
+        at_wrap = max(d2[w - 3], d2[w - 2])  # second differences centred on the last and first samples
+        others = max(d2[:w - 10] + d2[w + 6:]) or 1
+        worst = max(worst, at_wrap / others)
+    return worst
+
+
 def check_sounds(res):
     rows = []
     for cue in SFX_CUES:
@@ -299,15 +340,36 @@ def check_sounds(res):
             if r.stdout.strip() != "16" or info[1] != 48000:
                 fail("sfx", "%s is not 16-bit 48 kHz" % found[0])
         rows.append((cue, os.path.basename(found[0]), info[0]))
+    # the hit cues must sound brighter the better the judgement: compare the
+    # share of high frequencies (first difference against the signal)
+    bright = {}
+    for cue in ("note_perfect", "note_great", "note_good", "note_bad"):
+        p = os.path.join(res, "assets", "sfx", cue + ".wav")
+        if os.path.exists(p):
+            x = decode_mono(p, 48000)
+            e = sum(v * v for v in x) or 1
+            d = sum((x[i] - x[i - 1]) ** 2 for i in range(1, len(x)))
+            bright[cue] = math.sqrt(d / e)
+    order = [bright.get(c) for c in ("note_perfect", "note_great", "note_good", "note_bad")]
+    if None not in order:
+        print("  hit cue brightness (perfect, great, good, bad): %s" % ", ".join("%.3f" % b for b in order))
+        if not all(a > b for a, b in zip(order, order[1:])):
+            fail("sfx", "hit cues are not ordered by brightness")
     for rel in STORY_SOUNDS:
         p = os.path.join(res, rel)
         info = audio_info(p) if os.path.exists(p) else None
         if not info:
             fail("sounds", "%s missing or undecodable" % rel)
             continue
-        if "/bgm/" in rel and not 60 <= info[0] <= 120:
-            fail("sounds", "%s lasts %.1f s, not 1-2 min" % (rel, info[0]))
-        rows.append((rel, "", info[0]))
+        note = ""
+        if "/bgm/" in rel:
+            if not 60 <= info[0] <= 120:
+                fail("sounds", "%s lasts %.1f s, not 1-2 min" % (rel, info[0]))
+            seam = loop_seam(p)
+            note = "loop seam %.2f" % seam
+            if seam > 1.0:
+                fail("sounds", "%s clicks where it loops (%.2f)" % (rel, seam))
+        rows.append((rel, note, info[0]))
     return rows
 
 
@@ -335,6 +397,9 @@ def main(argv):
         for k, d in enumerate(row.get("diffs", [])):
             print("    %-6s notes %4d  %4.2f/s  holds %3d  pairs %3d  flicks %3d  first %5.2fs  last %6.2fs" % (
                 DIFF_NAMES[k], d["notes"], d["nps"], d["holds"], d["pairs"], d["flicks"], d["first"], d["last"]))
+        if "first_audio" in row:
+            print("    start: first note of the composition at %.3f s, first sound of guitar.ogg at %.3f s;"
+                  " chart tempo map equals the audio's" % (row["first_source_note"], row["first_audio"]))
         if "align" in row:
             a = row["align"]
             print("    onsets: %d chart times; strongest audio onset at median %+.1f ms, %.0f%% within 12 ms of it;"

@@ -47,7 +47,9 @@ for _k, _v in DRUMS.items():
         _DRUM_CLASS[_v] = "t"
     elif _k in ("cl",):
         _DRUM_CLASS[_v] = "cl"
-    elif _k in ("h", "oh", "ph", "r", "rb", "tam", "sh"):
+    elif _k in ("oh", "r", "rb", "tam"):
+        # closed hi-hats sink under distorted guitars, so only the open hat,
+        # the ride and the tambourine stand for the off-beats
         _DRUM_CLASS[_v] = "h"
 
 
@@ -91,7 +93,8 @@ def collect(song):
         elif p.role == "drums":
             for t, d, pitch, v in p.notes:
                 cls = _DRUM_CLASS.get(pitch)
-                if cls and v >= 50:
+                # soft hats and ghost notes are felt, not heard: leave them out
+                if cls and v >= (85 if cls == "h" else 50):
                     c = get(t)
                     c.kinds.add(cls)
                     if cls == "t":

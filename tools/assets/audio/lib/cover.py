@@ -102,7 +102,7 @@ def svg(info):
     parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBox="0 0 512 512">']
     parts += MOODS[cv["mood"]](rng, c1, c2, c3)
     title = escape(info["name"].upper())
-    size = 64 if len(title) <= 12 else 52 if len(title) <= 16 else 42
+    size = min(64, int(470 / (0.66 * len(title))))
     parts.append('<rect x="0" y="0" width="512" height="116" fill="#000" opacity="0.35"/>')
     parts.append('<text x="256" y="%d" font-family="URW Gothic, DejaVu Sans" font-weight="bold" '
                  'font-size="%d" fill="#ffffff" text-anchor="middle" letter-spacing="2">%s</text>'

@@ -62,7 +62,7 @@ class Chord:
             notes = sorted(notes[:-1] + [notes[-1] - 12])
         while center - notes[0] > 10:
             notes = sorted(notes[1:] + [notes[0] + 12])
-        return notes
+        return sorted(set(notes))  # folding an added octave back can double a tone
 
     def bass_note(self, low=P("E1"), high=P("D#2")):
         n = self.bass + 12 * ((low - self.bass) // 12 + 1)

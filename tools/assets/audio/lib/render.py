@@ -52,7 +52,7 @@ def samples(path):
 def master(src, dst, peak_db=-1.0, length=None, fade_out=None, squash=True):
     """Gentle bus compression, then peak normalisation; 16-bit output.
     Never trims the start: sample 0 stays MIDI time 0."""
-    cmd = ["sox", "-V1", src, "-b", "16", dst, "highpass", "22"]
+    cmd = ["sox", "-R", "-V1", src, "-b", "16", dst, "highpass", "22"]
     if length is not None:
         cmd += ["trim", "0", "%.6f" % length]
     if squash:
@@ -80,6 +80,6 @@ def ogg(wav, dst, quality=3.5, title=None, artist=None, serial=1):
 
 
 def excerpt(src, dst, start, length, fade_in=0.3, fade_out=2.0):
-    run(["sox", "-V1", src, dst, "trim", "%.6f" % start, "%.6f" % length,
+    run(["sox", "-R", "-V1", src, dst, "trim", "%.6f" % start, "%.6f" % length,
          "fade", "t", "%.3f" % fade_in, "%.6f" % length, "%.3f" % fade_out])
     return dst

@@ -273,7 +273,7 @@ def read_wav(path):
 
 
 def sox(src, dst, *effects):
-    r = subprocess.run(["sox", "-V1", src, "-b", "16", "-r", str(RATE), dst] + list(effects),
+    r = subprocess.run(["sox", "-R", "-V1", src, "-b", "16", "-r", str(RATE), dst] + list(effects),
                        capture_output=True, text=True)
     if r.returncode:
         raise RuntimeError(r.stderr)

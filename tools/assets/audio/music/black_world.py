@@ -24,8 +24,8 @@ def setup(s):
         bass=s.part("synth bass", 1, 38, vol=96, reverb=20),
         arp=s.part("arp", 2, 81, vol=64, pan=84, reverb=90, chorus=30),
         voice=s.part("voice lead", 3, 85, vol=100, pan=52, reverb=95),
-        bells=s.part("bells", 4, 14, vol=70, pan=40, reverb=100),
-        drums=s.part("drums", 9, 24, vol=92, reverb=40),
+        bells=s.part("bells", 4, 14, vol=127, pan=40, reverb=100),
+        drums=s.part("drums", 9, 24, vol=110, reverb=40),
         sweep=s.part("sweep", 5, 95, vol=70, reverb=90),
     )
 
@@ -43,7 +43,7 @@ def compose(s, at):
     s.follow(p["bass"], s.t(at + 24), 8, "r-------r---r---", bass(P("E1"), P("D#2")), vel=84)
     s.bars(p["voice"], at + 8, MEL_B, vel=84)
     s.bars(p["voice"], at + 16, MEL_C, vel=90)
-    s.bars(p["bells"], at + 24, BELLS_D, vel=70)
+    s.bars(p["bells"], at + 24, BELLS_D, vel=100)
     for b in range(8, 24):
         s.drums(p["drums"], s.t(at + b), 1, k="x.........x.....", cl="........x.......",
                 h="..x...x...x...x.", **({"c": "x"} if b in (8, 16) else {}))

@@ -17,8 +17,8 @@ MEL_B = ["F#5:4 A5:4 D6:6 C#6:2", "B5:4 G#5:4 E5:8", "E5:4 G#5:4 C#6:6 B5:2", "A
 
 def setup(s):
     s.p = dict(
-        uke=s.part("ukulele", 0, 24, bank=8, vol=100, pan=40, reverb=40),
-        steel=s.part("steel drums", 1, 114, vol=100, pan=62, reverb=55),
+        uke=s.part("ukulele", 0, 24, bank=8, vol=84, pan=40, reverb=40),
+        steel=s.part("steel drums", 1, 114, vol=127, pan=62, reverb=55),
         flute=s.part("flute", 2, 73, vol=84, pan=80, reverb=60),
         whistle=s.part("whistle", 3, 78, vol=90, pan=56, reverb=65),
         bass=s.part("bass", 4, 33, vol=100, reverb=15),
@@ -35,9 +35,9 @@ def compose(s, at):
     s.chords.add(s.t(at + 24), CH_B)
     s.follow(p["uke"], s.t(at), 32, "x..x..x...x..x..", triad(67, 4), vel=74)
     s.follow(p["bass"], s.t(at), 32, "r..r..r.o...r...", bass(P("E1"), P("D#2")), vel=92)
-    s.bars(p["steel"], at, MEL_A, vel=92)
+    s.bars(p["steel"], at, MEL_A, vel=110)
     s.bars(p["flute"], at + 8, MEL_B, vel=88)
-    s.bars(p["steel"], at + 16, MEL_A, vel=96)
+    s.bars(p["steel"], at + 16, MEL_A, vel=112)
     s.bars(p["flute"], at + 16, MEL_A, vel=60, tr=12)
     s.bars(p["whistle"], at + 24, MEL_B, vel=86)
     s.follow(p["pad"], s.t(at + 8), 8, "x-------x-------", triad(62, 3), vel=56)

@@ -26,8 +26,8 @@ def setup(s):
         echo=s.part("square echo", 1, 80, vol=56, pan=90, reverb=30),
         arp=s.part("arp", 2, 81, vol=58, pan=36, reverb=25),
         bass=s.part("bass", 3, 38, vol=100, reverb=10),
-        drums=s.part("drums", 9, 25, vol=100, reverb=20),
-        bell=s.part("bell", 4, 10, vol=70, pan=70, reverb=40),
+        drums=s.part("drums", 9, 25, vol=84, reverb=20),
+        bell=s.part("bell", 4, 10, vol=110, pan=70, reverb=40),
     )
 
 

@@ -25,11 +25,11 @@ MEL_B = ["D5:4 F5:4 Bb5:6 A5:2", "A5:4 F5:4 C5:8",
 
 def setup(s):
     s.p = dict(
-        clar=s.part("clarinet", 0, 71, vol=104, pan=56, reverb=45),
-        pizz=s.part("pizzicato", 1, 45, vol=92, pan=84, reverb=50),
+        clar=s.part("clarinet", 0, 71, vol=116, pan=56, reverb=45),
+        pizz=s.part("pizzicato", 1, 45, vol=76, pan=84, reverb=50),
         bassoon=s.part("bassoon", 2, 70, vol=100, pan=44, reverb=35),
-        glock=s.part("glockenspiel", 3, 9, vol=80, pan=72, reverb=60),
-        xylo=s.part("xylophone", 4, 13, vol=88, pan=40, reverb=50),
+        glock=s.part("glockenspiel", 3, 9, vol=122, pan=72, reverb=60),
+        xylo=s.part("xylophone", 4, 13, vol=124, pan=40, reverb=50),
         drums=s.part("percussion", 9, 0, vol=90, reverb=40),
     )
 

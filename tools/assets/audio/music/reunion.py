@@ -17,13 +17,14 @@ MEL_B = ["G5:6 F#5:2 E5:8", "E5:6 D5:2 C5:8", "D5:4 G5:4 B5:4 D6:4", "C6:8 B5:4 
 
 def setup(s):
     s.p = dict(
-        gtr=s.part("acoustic guitar", 0, 25, vol=96, pan=40, reverb=50),
+        gtr=s.part("acoustic guitar", 0, 25, vol=76, pan=40, reverb=50),
         piano=s.part("piano", 1, 0, vol=84, pan=84, reverb=60),
-        flute=s.part("flute", 2, 73, vol=100, pan=60, reverb=70),
+        flute=s.part("flute", 2, 73, vol=122, pan=60, reverb=70),
         strings=s.part("strings", 3, 48, vol=74, reverb=85),
         bass=s.part("bass", 4, 32, vol=96, reverb=20),
         drums=s.part("drums", 9, 40, vol=96, reverb=45),
-        violin=s.part("violins", 5, 40, vol=80, pan=70, reverb=80),
+        violin=s.part("violins", 5, 40, vol=112, pan=70, reverb=80),
+        piano_mel=s.part("piano melody", 6, 0, vol=84, pan=84, reverb=60),
     )
 
 
@@ -40,7 +41,7 @@ def compose(s, at):
     s.bars(p["flute"], at, MEL_A, vel=82)
     s.bars(p["flute"], at + 8, MEL_B, vel=86)
     s.bars(p["flute"], at + 16, MEL_A, vel=90)
-    s.bars(p["piano"], at + 16, MEL_A, vel=60, tr=-12)
+    s.bars(p["piano_mel"], at + 16, MEL_A, vel=60, tr=-12)
     s.bars(p["violin"], at + 24, MEL_B, vel=70, gate=1.0)
     s.follow(p["strings"], s.t(at + 8), 24, "x---------------", triad(60, 4), vel=60)
     for b in range(8, 32):

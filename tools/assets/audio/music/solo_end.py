@@ -46,6 +46,6 @@ def post(wav):
         6.5, 77, shouts=70, claps=520, whistles=7,
         curve=[(0, 0.0), (1.6, 0.2), (2.2, 1.0), (5.0, 0.8), (6.5, 0.0)]))
     out = render.work("solo_end.mixed.wav")
-    render.run(["sox", "-V1", "-m", "-v", "1.0", wav, "-v", "0.45", crowd, "-b", "16", out,
+    render.run(["sox", "-R", "-V1", "-m", "-v", "1.0", wav, "-v", "0.45", crowd, "-b", "16", out,
                 "gain", "-n", "-1.5", "fade", "t", "0", "-0", "1.0"])
     return out

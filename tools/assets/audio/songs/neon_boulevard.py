@@ -70,9 +70,9 @@ CRASH = "X..............."
 def compose():
     s = Song(INFO["name"], 112, seed=112)
     dr = s.part("drums", 9, 8, vol=127, reverb=30, role="drums")
-    bs = s.part("slap bass", 1, 36, vol=104, reverb=8)
+    bs = s.part("slap bass", 1, 36, vol=104, reverb=8, role="bass")
     ep = s.part("e-piano", 2, 4, vol=70, pan=44, reverb=45, chorus=50)
-    gt = s.part("funk guitar", 3, 27, vol=92, pan=96, reverb=30)
+    gt = s.part("funk guitar", 3, 27, vol=92, pan=96, reverb=30, role="stab")
     br = s.part("brass", 4, 61, vol=112, pan=70, reverb=45, role="lead")
     pad = s.part("strings", 5, 49, vol=58, pan=64, reverb=70)
     sax = s.part("alto sax", 6, 65, vol=127, pan=58, reverb=50, role="lead")

@@ -122,7 +122,8 @@ def compose():
     s.section(42, 8, "chorus 2", energy=1.1)
     s.section(50, 6, "breakdown", energy=0.9)
     s.section(56, 2, "build", energy=0.8, flick=True)
-    s.section(58, 8, "solo", energy=1.05)
+    s.section(58, 6, "solo", energy=1.05)
+    s.section(64, 2, "solo climb", energy=0.8, flick=True)
     s.section(66, 16, "last chorus", energy=1.2)
     s.section(82, 5, "outro", energy=0.8)
 

@@ -63,6 +63,8 @@ CH_CHORUS = "E:4 B:4 C#m:4 A:4 E:4 B:4 A:4 B:4 E:4 B:4 C#m:4 A:4 F#m:4 B:4 E:4 E
 CH_BRIDGE = "A:4 B:4 G#m:4 C#m:4 A:4 B:4 Bsus4:4 B:4"
 
 ROCK = dict(k="x.....x.x.....x.", s="....X.......X...", h="x.x.x.x.x.x.x.x.")
+# the chorus adds a tambourine on the off-beats, bright enough to cut through the guitars
+ROCK_TAM = dict(ROCK, tam="..x...x...x...x.")
 VERSE_BEAT = dict(k="x.....x...x.....", s="....x.......x...", h="o.o.o.o.o.o.o.o.")
 FILL_SN = dict(k="x.......", s="........xxXxXXXX")
 FILL_TOM = dict(k="x.......x.......", s="....x...........", t1="........xx......",
@@ -118,7 +120,8 @@ def compose():
     s.section(10, 8, "verse 1", energy=0.75)
     s.section(18, 4, "pre 1", energy=0.9)
     s.section(22, 16, "chorus 1", energy=1.15)
-    s.section(38, 4, "interlude", energy=0.9)
+    s.section(38, 2, "interlude", energy=0.9)
+    s.section(40, 2, "interlude hook", energy=0.8, flick=True)
     s.section(42, 8, "verse 2", energy=0.8)
     s.section(50, 4, "pre 2", energy=0.95)
     s.section(54, 16, "chorus 2", energy=1.15)
@@ -159,10 +162,10 @@ def compose():
 
     def chorus(bar, tr=0):
         lead(bar, CHORUS + CHORUS[:4] + CHORUS_END, tr=tr, vel=104)
-        beat(bar, 4, ROCK, FILL_SN)
-        beat(bar + 4, 4, ROCK, FILL_TOM)
-        beat(bar + 8, 4, ROCK, FILL_SN)
-        beat(bar + 12, 4, ROCK, dict(k="x.......", s="....x...XXxxXXxx", c=CRASH))
+        beat(bar, 4, ROCK_TAM, FILL_SN)
+        beat(bar + 4, 4, ROCK_TAM, FILL_TOM)
+        beat(bar + 8, 4, ROCK_TAM, FILL_SN)
+        beat(bar + 12, 4, ROCK_TAM, dict(k="x.......", s="....x...XXxxXXxx", c=CRASH))
         s.follow(g1, s.t(bar), 16, "X-x-x-x-x-x-x-x-", power(), vel=100)
         s.follow(g2, s.t(bar), 16, "X-------x---x---", triad(62), vel=84)
         s.follow(pad, s.t(bar), 16, "x---------------", triad(69, 4), vel=76)
