@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
-# Load run of the game web service: starts its own encore-service on a free loopback port with
-# throw-away certificates and posts card draws at it with wrk for a bounded time and count.
-# Prints requests per second, latency percentiles and errors against the target of 5,000 draws
-# per second with a 99th percentile under 10 ms and no errors (exit 1 when it is missed).
+# Load run of the game web service: starts its own encore-service (default configuration) on a
+# free loopback port with throw-away certificates and posts card draws at it with wrk, bounded in
+# time and count. Two runs:
+#   1. paced: RATE draws per second (default 5500, a margin above the target) for DURATION s,
+#      judged against the target: at least 5,000 draws/s, 99th percentile under 10 ms, no errors;
+#   2. peak: as fast as wrk can for PEAK_DURATION s (0 skips it), reported for headroom.
+# Exit 1 when the target is missed.
 #   usage: bench/service_load.sh [BUILD_DIR]
-#   DURATION (s, default 10), CONNECTIONS (16), THREADS (4), MAX_REQUESTS (2000000), KIND (simple)
+#   DURATION (10), PEAK_DURATION (5), RATE (5500), CONNECTIONS (16), THREADS (4),
+#   MAX_REQUESTS per run (2000000), KIND (simple)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 bin=$build/server/encore-service
 duration=${DURATION:-10}
+peak_duration=${PEAK_DURATION:-5}
+rate=${RATE:-5500}
 connections=${CONNECTIONS:-16}
 threads=${THREADS:-4}
 max_requests=${MAX_REQUESTS:-2000000}
 kind=${KIND:-simple}
-for v in "$duration" "$connections" "$threads" "$max_requests"; do
-  [[ $v =~ ^[1-9][0-9]*$ ]] || { echo "service_load: DURATION, CONNECTIONS, THREADS and MAX_REQUESTS are whole numbers" >&2; exit 2; }
+for v in "$duration" "$rate" "$connections" "$threads" "$max_requests"; do
+  [[ $v =~ ^[1-9][0-9]*$ ]] || { echo "service_load: DURATION, RATE, CONNECTIONS, THREADS and MAX_REQUESTS are whole numbers above 0" >&2; exit 2; }
 done
+[[ $peak_duration =~ ^[0-9]+$ ]] || { echo "service_load: PEAK_DURATION is a whole number" >&2; exit 2; }
 # The default configuration has 32 workers, and httplib keeps one on each kept-alive connection.
-(( duration <= 120 && connections <= 32 && threads <= connections )) || { echo "service_load: keep the run bounded (DURATION <= 120, CONNECTIONS <= 32, THREADS <= CONNECTIONS)" >&2; exit 2; }
+(( duration <= 120 && peak_duration <= 120 && connections <= 32 && threads <= connections )) ||
+  { echo "service_load: keep the runs bounded (DURATION, PEAK_DURATION <= 120; CONNECTIONS <= 32; THREADS <= CONNECTIONS)" >&2; exit 2; }
 [[ $kind =~ ^[a-z_]+$ ]] || { echo "service_load: KIND is a draw kind such as simple" >&2; exit 2; }
 [[ -x $bin ]] || { echo "service_load: $bin is missing; build the project first" >&2; exit 1; }
 
@@ -41,7 +49,8 @@ trap cleanup EXIT
 
 bash "$root/tools/service/make-certs.sh" "$work/certs" >/dev/null
 "$bin" --config "$root/server/service.json" --bind 127.0.0.1 --port 0 \
-  --cert "$work/certs/server.pem" --key "$work/certs/server-key.pem" --pack "$work/none.zip" >"$work/out" 2>"$work/log" &
+  --cert "$work/certs/server.pem" --key "$work/certs/server-key.pem" --pack "$work/none.zip" \
+  >"$work/out" 2>"$work/log" &
 pid=$!
 port=
 for _ in $(seq 1 100); do
@@ -52,13 +61,28 @@ for _ in $(seq 1 100); do
 done
 [[ -n $port ]] || { echo "service_load: the service did not report its port" >&2; exit 1; }
 
-body="{\"type_gacha\": \"$kind\", \"version_game\": [1, 0, 0]}"
-cat >"$work/draw.lua" <<LUA
+# The wrk script: a fixed draw request, a per-thread request cap, optional pacing to an overall
+# rate (each thread sends on its own schedule of due times, so rounding never accumulates), and
+# a summary that also counts answers that are not a successful draw.
+write_script() {  # RATE (0: unpaced)
+  cat >"$work/draw.lua" <<LUA
 wrk.method = "POST"
-wrk.body = '$body'
+wrk.body = '{"type_gacha": "$kind", "version_game": [1, 0, 0]}'
 wrk.headers["Content-Type"] = "application/json"
 
+local ffi = require("ffi")
+ffi.cdef[[
+typedef struct { long tv_sec; long tv_nsec; } encore_timespec;
+int clock_gettime(int clock_id, encore_timespec *tp);
+]]
+local ts = ffi.new("encore_timespec")
+local function now_ms()
+  ffi.C.clock_gettime(1, ts)  -- CLOCK_MONOTONIC
+  return tonumber(ts.tv_sec) * 1000 + tonumber(ts.tv_nsec) / 1e6
+end
+
 local per_thread = math.ceil($max_requests / $threads)
+local per_ms = $1 / $threads / 1000
 local threads_seen = {}
 function setup(thread)
   thread:set("limit", per_thread)
@@ -68,6 +92,19 @@ end
 -- Globals of each thread's state, read back in done().
 count = 0
 bad = 0
+local start = nil
+local scheduled = 0
+
+function delay()
+  if per_ms <= 0 then return 0 end
+  local t = now_ms()
+  if not start then start = t end
+  scheduled = scheduled + 1
+  local wait = start + scheduled / per_ms - t
+  if wait <= 0 then return 0 end
+  return math.floor(wait)
+end
+
 function response(status, headers, body)
   count = count + 1
   if status ~= 200 or not string.find(body, '"status":"OK"', 1, true) then bad = bad + 1 end
@@ -85,26 +122,40 @@ function done(summary, latency, requests)
     io.write(string.format("latency p%s: %.2f ms\n", tostring(p), latency:percentile(p) / 1000))
   end
   io.write(string.format("latency max: %.2f ms\n", latency.max / 1000))
-  io.write(string.format("errors: connect %d, read %d, write %d, timeout %d, non-2xx %d, wrong answers %d\n",
+  io.write(string.format("errors: connect %d, read %d, write %d, timeout %d, non-2xx %d, not a draw %d\n",
     e.connect, e.read, e.write, e.timeout, e.status, wrong))
-  -- wrong answers include the non-2xx ones
+  -- "not a draw" includes the non-2xx answers
   io.write(string.format("error_total: %d\n", e.connect + e.read + e.write + e.timeout + wrong))
 end
 LUA
+}
 
-echo "encore-service on 127.0.0.1:$port (default configuration); wrk: $threads threads, $connections connections, ${duration} s, at most $max_requests draws of \"$kind\""
-wrk -t "$threads" -c "$connections" -d "${duration}s" --timeout 2s -s "$work/draw.lua" \
-  "https://127.0.0.1:$port/gachapon.php" >"$work/wrk.txt" 2>&1 || { cat "$work/wrk.txt"; exit 1; }
-sed -n '/^requests:/,$p' "$work/wrk.txt"
+run_wrk() {  # NAME DURATION RATE
+  write_script "$3"
+  wrk -t "$threads" -c "$connections" -d "$2s" --timeout 2s -s "$work/draw.lua" \
+    "https://127.0.0.1:$port/gachapon.php" >"$work/$1.txt" 2>&1 || { cat "$work/$1.txt"; exit 1; }
+  sed -n '/^requests:/,/^errors:/p' "$work/$1.txt" | sed 's/^/  /'
+}
 
-rps=$(sed -n 's/^requests\/s: \([0-9]*\)$/\1/p' "$work/wrk.txt")
-p99=$(sed -n 's/^latency p99: \([0-9.]*\) ms$/\1/p' "$work/wrk.txt")
-errors=$(sed -n 's/^error_total: \([0-9]*\)$/\1/p' "$work/wrk.txt")
+echo "encore-service on 127.0.0.1:$port; wrk: $threads threads, $connections connections, at most $max_requests draws of \"$kind\" per run"
+echo "paced at $rate draws/s for $duration s:"
+run_wrk paced "$duration" "$rate"
+if (( peak_duration > 0 )); then
+  echo "peak, unpaced, for $peak_duration s:"
+  run_wrk peak "$peak_duration" 0
+fi
 logged=$(grep -c ' POST /gachapon.php 200 ' "$work/log" || true)
 echo "service log: $logged answered draws"
+
+rps=$(sed -n 's/^requests\/s: \([0-9]*\)$/\1/p' "$work/paced.txt")
+p99=$(sed -n 's/^latency p99: \([0-9.]*\) ms$/\1/p' "$work/paced.txt")
+errors=$(sed -n 's/^error_total: \([0-9]*\)$/\1/p' "$work/paced.txt")
+if (( peak_duration > 0 )); then
+  errors=$(( errors + $(sed -n 's/^error_total: \([0-9]*\)$/\1/p' "$work/peak.txt") ))
+fi
 if [[ -n $rps && -n $p99 && -n $errors ]] && (( rps >= 5000 )) && awk "BEGIN{exit !($p99 < 10)}" && (( errors == 0 )); then
-  echo "target met: >= 5000 draws/s, p99 < 10 ms, no errors"
+  echo "target met: >= 5000 draws/s with p99 < 10 ms (paced run), no errors"
 else
-  echo "target missed: >= 5000 draws/s, p99 < 10 ms, no errors"
+  echo "target missed: >= 5000 draws/s with p99 < 10 ms (paced run), no errors"
   exit 1
 fi
