@@ -1,0 +1,212 @@
+#include "screens/LiveClearedRewards.hpp"
+
+#include "engine/App.hpp"
+#include "engine/Console.hpp"
+#include "engine/Drawables.hpp"
+#include "engine/ui/Button.hpp"
+#include "screens/Game.hpp"
+#include "screens/SceneChanger.hpp"
+#include "screens/UniversalErrorMsg.hpp"
+#include "screens/element_btn_icon.hpp"
+#include "scripts/Audio.hpp"
+#include "scripts/Cards.hpp"
+#include "scripts/Config.hpp"
+#include "scripts/SaveData.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace engine;
+
+namespace {
+std::string zero_fill(long long v, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, v);
+    return buf;
+}
+std::string percent(const std::string& value) { return engine::format_placeholders("%s %%", {value}); }
+}  // namespace
+
+LiveClearedRewards::LiveClearedRewards(Game& game) : Screen(game, "LiveClearedRewards")
+{
+    const Json& p = game.vars.player;
+    int band_idx = p.value("selected_band", 0);
+    Json band = p["bands"].is_array() && std::size_t(band_idx) < p["bands"].size() ? p["bands"][band_idx] : Json::array();
+    const Json& live = game.vars.live;
+    int perfect = live.contains("notes") && live["notes"].is_array() && !live["notes"].empty() ? live["notes"][0].get<int>() : 0;
+    int ev = game.vars.current_event;
+    const Json& row = game.vars.story_events.contains(std::to_string(ev)) ? game.vars.story_events[std::to_string(ev)] : Json::object();
+    m_reward = compute(band, perfect, live.value("score", 0LL), p.value("selected_diff", 2), game.config->get_real("live", "notes_velocity"),
+                       ev, row);
+}
+
+int LiveClearedRewards::speed_bonus_for(double v)
+{
+    double raw = v / ((0.3 - 2.0) / 100.0) + 118.0;
+    int bonus = int(std::trunc(raw));
+    return bonus < 80 ? 0 : bonus;
+}
+
+LiveReward LiveClearedRewards::compute(const Json& band, int perfect, long long score, int diff, double velocity, int event,
+                                       const Json& row)
+{
+    LiveReward r;
+    r.base_coins = perfect / 6;
+    r.base_points = int(score / 2000);
+    const OrderedJson& cards = Cards::cards();
+    const Json members = row.contains("members_bonus") ? row["members_bonus"] : Json::array();
+    const std::string attribute = row.value("attribute_bonus", std::string());
+    for (const auto& slot : band) {
+        if (!slot.is_string() || !cards.contains(slot.get<std::string>())) continue;
+        const std::string id = slot.get<std::string>();
+        const auto& card = cards[id];
+        for (const auto& m : members)
+            if (m == card["name"]) {
+                r.member_cards.push_back(id);
+                break;
+            }
+        if (card["attribute"] == attribute) r.attribute_cards.push_back(id);
+    }
+    r.member_bonus = 10 * int(r.member_cards.size());
+    r.attribute_bonus = 10 * int(r.attribute_cards.size());
+    static const char* titles[4] = {"Easy", "Medium", "Hard", "Pro"};
+    static const int percents[4] = {10, 30, 50, 100};
+    int d = std::clamp(diff, 0, 3);
+    r.difficulty_title = titles[d];
+    r.difficulty_bonus = percents[d];
+    r.speed_bonus = speed_bonus_for(velocity);
+    r.total_bonus = r.member_bonus + r.attribute_bonus + r.difficulty_bonus + r.speed_bonus;
+    if (event == 0) {
+        r.total_bonus = 0;
+        return r;
+    }
+    r.bonus_coins = int(std::lround(double(r.base_coins) * double(r.total_bonus) / 100.0));
+    r.bonus_points = int(std::lround(double(r.base_points) * double(r.total_bonus) / 100.0));
+    return r;
+}
+
+void LiveClearedRewards::ready()
+{
+    Game& g = game();
+    Renderer& rd = g.app.renderer();
+    const LiveReward& r = m_reward;
+    bool event = g.vars.current_event != 0;
+    auto* bg = add<Sprite>("Background", rd.texture("assets/stage_bg.jpg"));
+    bg->centered = false;
+    bg->size = {1280, 720};
+    add<ColorRect>("Shade", Vec2{1280, 720}, Color{12, 6, 30, 200});
+    auto* song = add<Label>("Song", g.vars.song_to_play_data.name, 34);
+    song->bold = true;
+    song->position = {50, 24};
+    auto* heading = add<Label>("Heading", g.tr("REWARDS_TITLE"), 22);
+    heading->position = {50, 70};
+    heading->color = {255, 190, 225, 255};
+
+    auto panel = [&](const std::string& name, Vec2 pos, Vec2 size, const std::string& title) {
+        auto* n = add<NinePatch>(name, rd.texture("assets/ui/panel.png"), size, 22);
+        n->position = pos;
+        auto* t = n->add<Label>("Title", title, 22);
+        t->bold = true;
+        t->position = {24, 16};
+        return n;
+    };
+    auto thumbs = [&](Node* parent, const std::vector<std::string>& ids) {
+        float x = 24;
+        for (const auto& id : ids) {
+            auto* s = parent->add<Sprite>("Thumb_" + id, rd.texture("character_cards/" + id + "/thumb.png"));
+            s->centered = false;
+            s->position = {x, 56};
+            s->size = {80, 80};
+            x += 88;
+        }
+    };
+    auto value = [&](Node* parent, const std::string& name, const std::string& text, Vec2 pos, int size = 30) {
+        auto* l = parent->add<Label>(name, text, size);
+        l->bold = true;
+        l->position = pos;
+        return l;
+    };
+
+    auto* members = panel("MemberBonus", {50, 110}, {560, 160}, g.tr("MEMBER_BONUS"));
+    thumbs(members, r.member_cards);
+    value(members, "Percent", percent(std::to_string(r.member_bonus)), {440, 16});
+    std::string attr = g.vars.story_events.value(std::to_string(g.vars.current_event), Json::object()).value("attribute_bonus", std::string());
+    if (!attr.empty()) attr[0] = char(std::toupper(static_cast<unsigned char>(attr[0])));
+    auto* attrib = panel("AttributeBonus", {50, 285}, {560, 160}, g.tr("ATTRIBUTE_BONUS") + " " + attr);
+    thumbs(attrib, r.attribute_cards);
+    value(attrib, "Percent", percent(std::to_string(r.attribute_bonus)), {440, 16});
+    auto* diff = panel("DifficultyBonus", {50, 460}, {270, 110}, g.tr("DIFFICULTY_BONUS"));
+    value(diff, "Title", r.difficulty_title, {24, 56}, 26);
+    value(diff, "Percent", percent(zero_fill(r.difficulty_bonus, 2)), {150, 56}, 26);
+    auto* speed = panel("SpeedBonus", {340, 460}, {270, 110}, g.tr("SPEED_BONUS"));
+    value(speed, "Percent", percent(zero_fill(r.speed_bonus, 2)), {24, 56}, 26);
+    auto* total = panel("TotalBonus", {50, 585}, {560, 80}, "");
+    value(total, "Text", engine::format_placeholders("Total Bonus = %s %%", {zero_fill(r.total_bonus, 2)}), {24, 22});
+
+    auto reward_panel = [&](const std::string& name, Vec2 pos, const std::string& title, int coins, int points) {
+        auto* n = panel(name, pos, {560, 200}, title);
+        auto* coin = n->add<Sprite>("CoinIcon", rd.texture("assets/star_coin_icon.png"));
+        coin->position = {60, 100};
+        coin->size = {56, 56};
+        value(n, "Coins", zero_fill(coins, 3), {100, 80}, 40);
+        auto* points_row = n->add<Node>("PointsRow");
+        points_row->add<Label>("PointsCaption", g.tr("EVENT_POINTS"), 20)->position = {300, 70};
+        value(points_row, "Points", zero_fill(points, 3), {300, 100}, 40);
+        points_row->visible = event;
+        return n;
+    };
+    reward_panel("BaseReward", {660, 110}, g.tr("BASE_REWARD"), r.base_coins, r.base_points);
+    auto* bonus_panel = reward_panel("BonusReward", {660, 330}, g.tr("BONUS_REWARD"), r.bonus_coins, r.bonus_points);
+    if (!event)
+        for (Node* n : {static_cast<Node*>(members), static_cast<Node*>(attrib), static_cast<Node*>(diff), static_cast<Node*>(speed),
+                        static_cast<Node*>(total), static_cast<Node*>(bonus_panel)})
+            n->visible = false;
+
+    m_continue = add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70});
+    m_continue->position = {960, 600};
+    m_continue->texture_normal = rd.texture("assets/ui/button_normal.png");
+    m_continue->texture_pressed = rd.texture("assets/ui/button_pressed.png");
+    m_continue->font_size = 28;
+    m_continue->bold = true;
+    m_continue->focusable = true;
+    m_continue->pressed.connect(*this, [this] { go_on(); });
+    m_continue->add<element_btn_icon>(g, "B", "IconAccept")->position = {-28, 35};
+    m_continue->grab_focus();
+
+    // Paid once, when the screen is shown.
+    g.audio->play_sfx("skill_activated");
+    Json& p = g.vars.player;
+    p["star_coins"] = p.value("star_coins", 0LL) + r.base_coins + r.bonus_coins;
+    if (!p["event_points"].is_array() || p["event_points"].size() < 2) p["event_points"] = Json::array({0, 0});
+    p["event_points"][0] = g.vars.current_event;
+    if (g.vars.current_event == 0) p["event_points"][1] = 0;
+    else p["event_points"][1] = p["event_points"][1].get<long long>() + r.base_points + r.bonus_points;
+    int err = SaveData(g.vars, &g.resources).save_savedata();
+    if (err != 0) g.error_msg->show_msg(std::to_string(err));
+}
+
+void LiveClearedRewards::process(double)
+{
+    if (game().app.input().is_action_just_pressed("ui_accept") && !m_continue->has_focus() && !game().error_msg->is_shown()) go_on();
+}
+
+void LiveClearedRewards::go_on()
+{
+    if (m_leaving) return;
+    m_leaving = true;
+    game().audio->play_sfx("btn_accept");
+    game().scene_changer->change_scene("SelectSongScr");
+}
+
+std::string LiveClearedRewards::label_text(const std::string& path) const
+{
+    auto* l = find_as<engine::Label>(path);
+    return l ? l->text : std::string();
+}
+
+bool LiveClearedRewards::panel_visible(const std::string& name) const
+{
+    Node* n = find(name);
+    return n && n->visible;
+}

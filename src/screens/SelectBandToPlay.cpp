@@ -1,0 +1,177 @@
+#include "screens/SelectBandToPlay.hpp"
+
+#include "engine/App.hpp"
+#include "engine/Drawables.hpp"
+#include "engine/ui/Button.hpp"
+#include "screens/Game.hpp"
+#include "screens/SceneChanger.hpp"
+#include "screens/UniversalErrorMsg.hpp"
+#include "screens/element_BandMemberDetails.hpp"
+#include "screens/element_HelpScreen.hpp"
+#include "screens/element_ScreenTitle.hpp"
+#include "screens/element_btn_icon.hpp"
+#include "screens/help_tuto/Tutorial.hpp"
+#include "scripts/Audio.hpp"
+#include "scripts/Functions.hpp"
+#include "scripts/SaveData.hpp"
+
+#include <algorithm>
+
+using namespace engine;
+
+namespace {
+Button* skin(Renderer& r, Button* b)
+{
+    b->texture_normal = r.texture("assets/ui/button_normal.png");
+    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
+    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
+    b->texture_focus = r.texture("assets/ui/button_focus.png");
+    return b;
+}
+
+bool band_complete(const Json& band)
+{
+    if (!band.is_array() || band.size() < 6) return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (!band[i].is_string() || band[i].get<std::string>().empty()) return false;
+    return true;
+}
+}  // namespace
+
+SelectBandToPlay::SelectBandToPlay(Game& game) : Screen(game, "SelectBandToPlay") {}
+
+void SelectBandToPlay::ready()
+{
+    Game& g = game();
+    Renderer& r = g.app.renderer();
+    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
+    bg->centered = false;
+    bg->size = {1280, 720};
+    add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 200});
+
+    const Json& bands = g.vars.player["bands"];
+    for (std::size_t i = 0; bands.is_array() && i < bands.size(); ++i)
+        if (band_complete(bands[i])) m_complete.push_back(int(i));
+
+    m_group = std::make_shared<ButtonGroup>();
+    for (int i = 0; i < 5; ++i) {
+        auto* b = skin(r, add<Button>("Band" + std::to_string(i + 1), g.translation.tr_format("BAND_N", {std::to_string(i + 1)}), Vec2{200, 54}));
+        b->position = {40.f + float(i) * 212.f, 100};
+        b->toggle_mode = true;
+        b->set_button_group(m_group);
+        b->disabled = std::find(m_complete.begin(), m_complete.end(), i) == m_complete.end();
+        b->pressed.connect(*this, [this, i] { select_band(i); });
+        m_bands[std::size_t(i)] = b;
+    }
+    add<element_btn_icon>(g, "LEFT", "IconLeft")->position = {22, 127};
+    add<element_btn_icon>(g, "RIGHT", "IconRight")->position = {1100, 127};
+
+    m_details = add<element_BandMemberDetails>(g);
+    m_details->position = {40, 180};
+
+    auto* drink_icon = add<Sprite>("DrinkIcon", r.texture("assets/energy_drink.png"));
+    drink_icon->position = {1160, 250};
+    drink_icon->size = {64, 64};
+    m_drinks = add<Label>("Drinks", "", 30);
+    m_drinks->bold = true;
+    m_drinks->position = {1160, 285};
+    m_drinks->align = Align::Center;
+    auto* pass_icon = add<Sprite>("PassIcon", r.texture("assets/live_pass.png"));
+    pass_icon->position = {1160, 380};
+    pass_icon->size = {64, 64};
+    m_passes = add<Label>("Passes", "", 30);
+    m_passes->bold = true;
+    m_passes->position = {1160, 415};
+    m_passes->align = Align::Center;
+    m_drinks->text = std::to_string(g.vars.player.value("energy_drink", 0));
+    m_passes->text = std::to_string(g.vars.player.value("live_pass", 0));
+
+    m_start = skin(r, add<Button>("Start", g.tr("START_LIVE"), Vec2{260, 72}));
+    m_start->position = {980, 620};
+    m_start->font_size = 30;
+    m_start->bold = true;
+    m_start->pressed.connect(*this, [this] { start(); });
+    m_start->add<element_btn_icon>(g, "B", "IconAccept")->position = {-28, 36};
+
+    m_title = add<element_ScreenTitle>(g, "SELECTBAND_TITLE");
+    m_title->back.connect(*this, [this] { back(); });
+    m_tuto_band = add<BeforeSelectSong>(g);
+    m_tuto_play = add<HowPlay>(g);
+    m_tuto_play->help()->closed.connect(*this, [this] { start(); });
+
+    int sel = g.vars.player.value("selected_band", 0);
+    if (sel >= 0 && sel < 5) m_bands[std::size_t(sel)]->set_button_pressed(true);
+    select_band(sel);
+    if (!g.vars.player["tutos"].value("beforeselectsong", false)) m_tuto_band->show();
+}
+
+bool SelectBandToPlay::tutorial_shown() const { return m_tuto_band->help()->is_shown() || m_tuto_play->help()->is_shown(); }
+
+void SelectBandToPlay::select_band(int idx)
+{
+    Game& g = game();
+    g.audio->play_sfx("btn_change");
+    g.vars.player["selected_band"] = idx;
+    m_details->update_details(idx);
+    if (std::find(m_complete.begin(), m_complete.end(), idx) != m_complete.end()) m_start->disabled = false;
+    else m_start->disabled = true;
+}
+
+void SelectBandToPlay::process(double)
+{
+    Game& g = game();
+    if (m_leaving || tutorial_shown() || g.error_msg->is_shown() || g.scene_changer->changing_scene) return;
+    Input& in = g.app.input();
+    if (in.is_action_just_pressed("ui_accept")) {
+        start();
+        return;
+    }
+    bool right = in.is_action_just_pressed("ui_right");
+    if (right || in.is_action_just_pressed("ui_left")) {
+        int cur = g.vars.player.value("selected_band", 0);
+        int next = Functions::get_new_position_on_array(5, cur, right ? "next" : "prev");
+        m_bands[std::size_t(next)]->set_button_pressed(true);
+        select_band(next);
+        m_start->disabled = m_bands[std::size_t(next)]->disabled;
+    }
+}
+
+void SelectBandToPlay::start()
+{
+    Game& g = game();
+    if (m_leaving || m_start->disabled) return;
+    if (!g.vars.player["tutos"].value("howplay", false)) {
+        m_tuto_play->show();
+        return;
+    }
+    m_leaving = true;
+    g.audio->play_sfx("btn_accept");
+    g.audio->stop_preview_song();
+    g.vars.reset_live_vars();
+    int passes = g.vars.player.value("live_pass", 0);
+    if (passes > 0) {
+        g.vars.player["live_pass"] = passes - 1;
+        g.vars.live["use_skills"] = true;
+    } else {
+        g.vars.live["use_skills"] = false;
+    }
+    SaveData(g.vars, &g.resources).save_savedata();
+    g.scene_changer->change_scene("Scenario");
+}
+
+void SelectBandToPlay::back()
+{
+    Game& g = game();
+    if (m_leaving) return;
+    if (m_start->disabled) {
+        g.error_msg->show_msg("SELECTVALIDBAND");
+        return;
+    }
+    m_leaving = true;
+    g.scene_changer->change_scene("SelectSongScr");
+}
+
+bool SelectBandToPlay::start_enabled() const { return !m_start->disabled; }
+bool SelectBandToPlay::band_button_enabled(int idx) const { return !m_bands[std::size_t(idx)]->disabled; }
+std::string SelectBandToPlay::drinks_text() const { return m_drinks->text; }
+std::string SelectBandToPlay::passes_text() const { return m_passes->text; }

@@ -1,0 +1,191 @@
+#include "screens/SongResults.hpp"
+
+#include "engine/App.hpp"
+#include "engine/Drawables.hpp"
+#include "engine/ui/Button.hpp"
+#include "screens/Game.hpp"
+#include "screens/SceneChanger.hpp"
+#include "screens/element_btn_icon.hpp"
+#include "scripts/Audio.hpp"
+#include "scripts/Cards.hpp"
+#include "scripts/SaveData.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+using namespace engine;
+
+namespace {
+std::string zero_fill(long long v, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, v);
+    return buf;
+}
+long long count_at(const Json& counts, int i)
+{
+    return counts.is_array() && counts.size() > std::size_t(i) && counts[i].is_number() ? counts[i].get<long long>() : 0;
+}
+// Splits UTF-8 text into characters, so a line is typed one letter (not one byte) at a time.
+std::size_t next_char(const std::string& s, std::size_t i)
+{
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+const char* kJudgements[5] = {"PERFECT", "GREAT", "GOOD", "BAD", "MISS"};
+const Color kJudgementColors[5] = {{255, 214, 92, 255}, {255, 130, 200, 255}, {120, 220, 255, 255}, {170, 170, 255, 255}, {200, 200, 200, 255}};
+}  // namespace
+
+SongResults::SongResults(Game& game) : Screen(game, "SongResults")
+{
+    // The member who speaks: one of the six slots of the selected band, at random.
+    const Json& p = game.vars.player;
+    int band = p.value("selected_band", 0);
+    std::mt19937 rng(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
+    int slot = std::uniform_int_distribution<int>(0, 5)(rng);
+    if (p["bands"].is_array() && std::size_t(band) < p["bands"].size() && p["bands"][band][slot].is_string())
+        m_card = p["bands"][band][slot].get<std::string>();
+    m_phrase = m_card.empty() ? "No phrase for this character." : Cards(game.translation).get_random_phrase_char(m_card, "live_clear");
+}
+
+bool SongResults::is_full_combo(const Json& counts)
+{
+    long long total = 0;
+    for (int i = 0; i < 5; ++i) total += count_at(counts, i);
+    return count_at(counts, 0) + count_at(counts, 1) == total;
+}
+
+bool SongResults::record_result(Json& progress, int diff, long long score, const Json& counts)
+{
+    if (!progress.is_object()) progress = Vars::new_progress_record();
+    long long best = progress["score"].is_array() && progress["score"].size() > std::size_t(diff) && progress["score"][diff].is_number()
+                         ? progress["score"][diff].get<long long>()
+                         : 0;
+    if (score <= best) return false;
+    progress["score"][diff] = score;
+    Json five = Json::array();
+    for (int i = 0; i < 5; ++i) five.push_back(count_at(counts, i));
+    progress["notes_played"][diff] = five;
+    progress["full_combo"][diff] = is_full_combo(counts);
+    return true;
+}
+
+void SongResults::ready()
+{
+    Game& g = game();
+    Renderer& r = g.app.renderer();
+    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
+    bg->centered = false;
+    bg->size = {1280, 720};
+    add<ColorRect>("Shade", Vec2{1280, 720}, Color{12, 6, 30, 185});
+    if (!m_card.empty()) {
+        auto* art = add<Sprite>("Character", r.texture("character_cards/" + m_card + "/character.png"));
+        art->position = {1010, 420};
+        art->scale = {0.62f, 0.62f};
+    }
+    auto* panel = add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{760, 470}, 24);
+    panel->position = {50, 40};
+    auto* title = panel->add<Label>("Title", g.tr("RESULTS_TITLE"), 24);
+    title->position = {40, 28};
+    title->color = {255, 190, 225, 255};
+    m_song = panel->add<Label>("Song", g.vars.song_to_play_data.name, 34);
+    m_song->bold = true;
+    m_song->position = {40, 60};
+    m_song->width = 680;
+    m_score = panel->add<Label>("Score", "", 64);
+    m_score->bold = true;
+    m_score->position = {40, 110};
+    m_score->shadow = {0, 0, 0, 160};
+    m_new_best = panel->add<Label>("NewBest", g.tr("NEW_BEST_SCORE"), 26);
+    m_new_best->bold = true;
+    m_new_best->color = {255, 214, 92, 255};
+    m_new_best->position = {430, 140};
+    m_full_combo = panel->add<Label>("FullCombo", g.tr("FULL_COMBO"), 26);
+    m_full_combo->bold = true;
+    m_full_combo->color = {120, 220, 255, 255};
+    m_full_combo->position = {430, 176};
+    for (int i = 0; i < 5; ++i) {
+        auto* name = panel->add<Label>(std::string("Name") + kJudgements[i], kJudgements[i], 26);
+        name->bold = true;
+        name->color = kJudgementColors[i];
+        name->position = {40, 236.f + float(i) * 44.f};
+        m_counts[std::size_t(i)] = panel->add<Label>(std::string("Count") + kJudgements[i], "", 28);
+        m_counts[std::size_t(i)]->position = {260, 234.f + float(i) * 44.f};
+    }
+
+    auto* speech = add<NinePatch>("Speech", r.texture("assets/ui/panel.png"), Vec2{760, 150}, 24);
+    speech->position = {50, 530};
+    m_speech = speech->add<Label>("Line", "", 26);
+    m_speech->position = {36, 30};
+    m_speech->width = 690;
+
+    m_continue = add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70});
+    m_continue->position = {860, 610};
+    m_continue->texture_normal = r.texture("assets/ui/button_normal.png");
+    m_continue->texture_pressed = r.texture("assets/ui/button_pressed.png");
+    m_continue->texture_disabled = r.texture("assets/ui/button_disabled.png");
+    m_continue->font_size = 28;
+    m_continue->bold = true;
+    m_continue->disabled = true;
+    m_continue->pressed.connect(*this, [this] { go_on(); });
+    m_continue->add<element_btn_icon>(g, "B", "IconAccept")->position = {288, 35};
+
+    // Shown: the counts, the record, the save, then the line typed out.
+    g.audio->play_sfx("live_completed_scr");
+    const Json& live = g.vars.live;
+    long long score = live.value("score", 0LL);
+    const Json counts = live.contains("notes") ? live["notes"] : Json::array({0, 0, 0, 0, 0});
+    m_score->text = zero_fill(score, 6);
+    for (int i = 0; i < 5; ++i) m_counts[std::size_t(i)]->text = zero_fill(count_at(counts, i), 4);
+    int diff = std::clamp(g.vars.player.value("selected_diff", 2), 0, 3);
+    Json& progress = g.vars.player[g.vars.current_mode + "_db"][g.vars.song_to_play_data.id];
+    m_new_best->visible = record_result(progress, diff, score, counts);
+    m_full_combo->visible = is_full_combo(counts);
+    SaveData(g.vars, &g.resources).save_savedata();
+
+    m_typing = true;
+}
+
+void SongResults::type_next_letter()
+{
+    if (m_typed < m_phrase.size()) {
+        m_typed = next_char(m_phrase, m_typed);
+        m_speech->text = m_phrase.substr(0, m_typed);
+        game().audio->play_sfx("text_bip");
+    }
+    if (m_typed >= m_phrase.size()) {
+        m_typing = false;
+        m_continue->disabled = false;
+        m_continue->grab_focus();
+    }
+}
+
+void SongResults::process(double dt)
+{
+    // Letters follow the clock, not the frames, so a slow frame types the letters it owes.
+    if (m_typing) {
+        m_type_clock += dt;
+        while (m_typing && m_type_clock >= kLetterWait - 1e-9) {
+            m_type_clock -= kLetterWait;
+            type_next_letter();
+        }
+    }
+    if (game().app.input().is_action_just_pressed("ui_accept") && !m_continue->has_focus()) go_on();
+}
+
+void SongResults::go_on()
+{
+    if (m_leaving || m_continue->disabled) return;
+    m_leaving = true;
+    game().audio->play_sfx("btn_accept");
+    game().scene_changer->change_scene("LiveClearedRewards");
+}
+
+bool SongResults::new_best_shown() const { return m_new_best->visible; }
+bool SongResults::full_combo_shown() const { return m_full_combo->visible; }
+bool SongResults::continue_enabled() const { return !m_continue->disabled; }
+std::string SongResults::score_text() const { return m_score->text; }
+std::string SongResults::count_text(int j) const { return m_counts[std::size_t(j)]->text; }
+std::string SongResults::typed_text() const { return m_speech->text; }
