@@ -269,6 +269,12 @@ TEST_F(ServiceHttpsTest, DataPackIsStreamedWithItsLengthAndMissingOneIs404)
     EXPECT_EQ(req.downloaded_bytes(), static_cast<std::int64_t>(pack.size()));
     EXPECT_TRUE(read_file(target) == pack) << "downloaded pack differs";
 
+    // HEAD tells the length without sending the pack.
+    const HttpResult head = send("/data.zip", HttpRequest::HEAD);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(has_header(head, "Content-Length: " + std::to_string(pack.size())));
+    EXPECT_TRUE(head.body.empty());
+
     std::filesystem::remove(config.pack_file);
     const HttpResult missing = send("/data.zip", HttpRequest::GET);
     EXPECT_EQ(missing.status, 404);
