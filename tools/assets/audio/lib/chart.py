@@ -263,8 +263,6 @@ def lay_out(song, tm, cands, times, holds, pairs, k, d):
         is_hold = tick_on in holds
         if is_hold:
             t_off = tm.sec(holds[tick_on])
-            nxt = [u for u in times if u > tick_on]
-            # a hold ends before the same lane is needed again
             t_off = max(t + 0.5, t_off)
         else:
             t_off = t + TAP_SEC
@@ -281,14 +279,11 @@ def lay_out(song, tm, cands, times, holds, pairs, k, d):
                 if free(lanes[i], t):
                     place(lanes[i], t, t + TAP_SEC)
                     break
-    # holds may have swallowed notes on other lanes in harder levels: never
-    # leave a note on a lane that is still held
     chart.notes.sort()
     return chart
 
 
 def write(path, song, charts, flicks):
-    tm = song.tempo_map()
     conductor = smf.Track(song.title)
     conductor.time_signature(0, 4)
     for tick, bpm in song.tempos:

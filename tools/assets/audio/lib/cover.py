@@ -1,7 +1,6 @@
 """Album covers for the built-in songs: an SVG per song, rasterised to JPEG."""
 
 import math
-import os
 import random
 import subprocess
 from xml.sax.saxutils import escape

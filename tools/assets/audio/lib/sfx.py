@@ -10,8 +10,8 @@ import os
 import random
 
 import render
-from music import Song, P
-from synth import (RATE, Stereo, add, biquad, env_adsr, env_curve, env_exp, fade, mix, n, noise,
+from music import Song
+from synth import (RATE, Stereo, add, biquad, env_adsr, env_curve, env_exp, fade, mix, noise,
                    normalize, resample, scale, silence, sox, sweep_bandpass, tone, write_wav, read_wav)
 
 W = render.work

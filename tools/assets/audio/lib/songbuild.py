@@ -5,7 +5,6 @@ import os
 import chart
 import cover
 import render
-from smf import TPQ
 
 TAIL_SEC = 3.5  # silence-to-be after the last note: the release of the final chord
 

@@ -1,7 +1,7 @@
 """Famipop 2: cheerful chiptune pop in C major, square waves (story loop)."""
 
 from music import P
-from styles import triad, bass, arp
+from styles import bass, arp
 
 TITLE = "Famipop 2"
 BPM = 140

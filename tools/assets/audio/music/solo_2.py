@@ -1,6 +1,5 @@
 """A brighter, faster solo in A major with an organ under it, for the last chapter."""
 
-from music import P
 from styles import power, triad, bass
 
 TITLE = "Solo 2"

@@ -2,7 +2,7 @@
 
 import render
 from music import P
-from styles import power, triad, bass
+from styles import power, bass
 from synth import write_wav
 import sfx
 

@@ -1,6 +1,6 @@
 """Starting Line: bright pop-rock in E major at 150 BPM, last chorus a semitone up."""
 
-from music import Song, P, transpose
+from music import Song, transpose
 from styles import power, triad, bass
 
 INFO = dict(
