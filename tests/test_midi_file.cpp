@@ -342,7 +342,8 @@ std::vector<HostileCase> hostile_cases()
     const auto two_notes = MidiTrackBuilder().note_on(0, 60).note_on(10, 61);
 
     cases.push_back({"empty file", {}, {}, false, "no MThd"});
-    cases.push_back({"RIFF instead of MThd", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'R', 'M', 'I', 'D'}, {}, false, "no MThd"});
+    cases.push_back(
+        {"RIFF instead of MThd", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'R', 'M', 'I', 'D'}, {}, false, "no MThd"});
     cases.push_back({"header cut short", MidiBuilder().header(0, 1, kTpq).truncated(10), {}, false, "inside the MThd"});
     cases.push_back({"header length below 6",
                      MidiBuilder().chunk("MThd", {0, 0, 0, 1}).track(two_notes).bytes(), {}, false, "6 are needed"});
@@ -429,7 +430,10 @@ std::vector<HostileCase> hostile_cases()
         cases.push_back({"unknown chunk past the end", bytes, {60, 61}, false, "claims 1000 bytes"});
     }
     {
-        auto bytes = MidiBuilder().header(1, 1, kTpq).track(MidiTrackBuilder(two_notes).end_of_track()).raw({'M', 'T', 'r', 'k', 0})
+        auto bytes = MidiBuilder()
+                         .header(1, 1, kTpq)
+                         .track(MidiTrackBuilder(two_notes).end_of_track())
+                         .raw({'M', 'T', 'r', 'k', 0})
                          .bytes();
         cases.push_back({"file ends inside a chunk header", bytes, {60, 61}, false, "inside a chunk header"});
     }
@@ -474,7 +478,8 @@ TEST_F(MidiFileTest, HostileFilesWarnAndKeepWhatCouldBeRead)
 
 TEST_F(MidiFileTest, TempoOfZeroKeepsThePreviousTempo)
 {
-    auto chart = parse(single_track(MidiTrackBuilder().tempo(0, 1'000'000).tempo(480, 0).note_on(480, 60).end_of_track()));
+    auto chart =
+        parse(single_track(MidiTrackBuilder().tempo(0, 1'000'000).tempo(480, 0).note_on(480, 60).end_of_track()));
     ASSERT_EQ(chart.events.size(), 1u);
     EXPECT_DOUBLE_EQ(chart.events[0].time, 2.0);
 }

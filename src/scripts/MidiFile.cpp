@@ -248,9 +248,10 @@ private:
     void check_track_count(std::size_t found)
     {
         if (found == 0) {
-            warn(m_stated_tracks == 0 ? "the file has no tracks" : "the file has no track chunks, its header states " +
-                                                                      std::to_string(m_stated_tracks),
-                 m_stated_tracks != 0);
+            if (m_stated_tracks == 0)
+                warn("the file has no tracks", false);
+            else
+                warn("the file has no track chunks, its header states " + std::to_string(m_stated_tracks), true);
             return;
         }
         if (found < m_stated_tracks) {
@@ -287,8 +288,41 @@ private:
         std::uint64_t last_key = 0;
         bool unsorted = false;
 
+        auto add_note = [&](std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
+            const bool on = (status & 0x10) && d2 != 0;
+            const std::uint64_t key = sort_key(tick, on, d1);
+            unsorted |= key < last_key;
+            last_key = key;
+            RawNote& n = *out++;
+            n.key = key;
+            n.track = index;
+            n.note = d1;
+            n.velocity = d2;
+            n.channel = static_cast<std::uint8_t>(status & 0x0F);
+            n.on = on;
+        };
 
         while (pos < data.size()) {
+            // Fast path for the bulk of a chart: a one-byte delta time and a note message, with or
+            // without its status byte, whole inside the chunk. Anything else takes the full path.
+            if (data.size() - pos >= 4 && data[pos] < 0x80 && tick < kMaxTick - 0x80) {
+                const std::uint8_t first = data[pos + 1];
+                const std::uint8_t status = (first & 0x80) ? first : running;
+                const std::size_t at_data = pos + 1 + (first >> 7);
+                if ((status & 0xE0) == 0x80 && data.size() - at_data >= 2) {
+                    const std::uint8_t d1 = data[at_data];
+                    const std::uint8_t d2 = data[at_data + 1];
+                    if (!((d1 | d2) & 0x80)) {
+                        tick += data[pos];
+                        running = status;
+                        add_note(status, d1, d2);
+                        pos = at_data + 2;
+                        last_tick = tick;
+                        continue;
+                    }
+                }
+            }
+
             const std::size_t event_start = pos;
             std::uint32_t delta = 0;
             VlqStatus vs = read_vlq(data, pos, delta);
@@ -318,7 +352,8 @@ private:
 
             if (status < 0xF0) {
                 running = status;
-                const std::size_t need = (status & 0xE0) == 0xC0 ? 1 : 2;  // program change, channel pressure
+                // Program change and channel pressure carry one data byte, the others two.
+                const std::size_t need = (status & 0xE0) == 0xC0 ? 1 : 2;
                 if (data.size() - pos < need) {
                     warn(where + ": ends inside an event" + at(event_start), true);
                     return {last_tick, out, unsorted};
@@ -330,14 +365,7 @@ private:
                     return {last_tick, out, unsorted};
                 }
                 pos += need;
-                const std::uint8_t kind = status & 0xF0;
-                if (kind == 0x90 || kind == 0x80) {
-                    const bool on = kind == 0x90 && d2 != 0;
-                    const std::uint64_t key = sort_key(tick, on, d1);
-                    unsorted |= key < last_key;
-                    last_key = key;
-                    *out++ = {key, index, d1, d2, static_cast<std::uint8_t>(status & 0x0F), on};
-                }
+                if ((status & 0xE0) == 0x80) add_note(status, d1, d2);  // note-off or note-on
             } else if (status == 0xFF || status == 0xF0 || status == 0xF7) {
                 running = 0;  // meta and SysEx events cancel running status
                 std::uint8_t type = 0;
@@ -371,7 +399,8 @@ private:
                              false);
                     return {tick, out, unsorted};
                 }
-                if (status == 0xFF && type == 0x51) read_tempo(data.subspan(pos, length), tick, where, chunk.file_offset + event_start);
+                if (status == 0xFF && type == 0x51)
+                    read_tempo(data.subspan(pos, length), tick, where, chunk.file_offset + event_start);
                 pos += length;
             } else {
                 // System messages have no place in a file; skip the ones whose length is known.

@@ -63,8 +63,9 @@ public:
     }
     MidiTrackBuilder& tempo(std::uint32_t dt, std::uint32_t us_per_quarter)
     {
-        return meta(dt, 0x51, {static_cast<std::uint8_t>(us_per_quarter >> 16),
-                               static_cast<std::uint8_t>(us_per_quarter >> 8), static_cast<std::uint8_t>(us_per_quarter)});
+        return meta(dt, 0x51,
+                    {static_cast<std::uint8_t>(us_per_quarter >> 16), static_cast<std::uint8_t>(us_per_quarter >> 8),
+                     static_cast<std::uint8_t>(us_per_quarter)});
     }
     MidiTrackBuilder& tempo_bpm(std::uint32_t dt, double bpm)
     {
@@ -118,7 +119,8 @@ public:
     MidiBuilder& chunk_claiming(std::string_view id, const MidiBytes& data, std::uint32_t claimed_length)
     {
         m_bytes.insert(m_bytes.end(), id.begin(), id.end());
-        for (int shift = 24; shift >= 0; shift -= 8) m_bytes.push_back(static_cast<std::uint8_t>(claimed_length >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            m_bytes.push_back(static_cast<std::uint8_t>(claimed_length >> shift));
         m_bytes.insert(m_bytes.end(), data.begin(), data.end());
         return *this;
     }
