@@ -447,36 +447,71 @@ TEST_F(VideoPlayback, StopGoesBackToTheFirstFrame)
     expect_frame(0);
 }
 
+namespace {
+
+// Frames that the encoder codes from the one before: a still, textured background with a block
+// whose brightness tells the frame (flat frames of different colours would all be keyframes).
+VideoSpec moving_block_video(int frames, int keyframe_interval)
+{
+    VideoSpec spec;
+    spec.frames = frames;
+    spec.keyframe_interval = keyframe_interval;
+    spec.pixel = [](int f, int x, int y) {
+        if (x >= 24 && x < 40 && y >= 16 && y < 32) return Yuv{frame_colour(f).y, 128, 128};
+        return Yuv{std::uint8_t((x * 7 + y * 3) % 200 + 20), 100, 150};
+    };
+    return spec;
+}
+
+void expect_block_frame(const VideoPlayer& player, int frame)
+{
+    EXPECT_EQ(player.current_frame_index(), frame);
+    EXPECT_NEAR(player.picture().luma_at(32, 24), frame_colour(frame).y, kTolerance);
+    EXPECT_NEAR(player.picture().luma_at(4, 4), 60, 10) << "the background was decoded from a wrong reference";
+}
+
+std::int64_t last_keyframe_up_to(const EncodedVideo& v, int frame)
+{
+    std::int64_t k = 0;
+    for (int f : v.keyframes)
+        if (f <= frame) k = f;
+    return k;
+}
+
+}  // namespace
+
 // Jumping far ahead starts decoding at the last keyframe before the target, not at the frame
 // shown: the frames before it cannot change the picture.
 TEST_F(VideoPlayback, FarJumpStartsAtTheLastKeyframe)
 {
-    VideoSpec spec;
-    spec.frames = 60;
-    spec.keyframe_interval = 8;
-    open(spec);
+    open(moving_block_video(60, 8));
     step(0.0);
-    expect_frame(0);
-    std::int64_t keyframe = 0;
-    for (int k : video.keyframes)
-        if (k <= 50) keyframe = k;
+    expect_block_frame(player, 0);
+    const std::int64_t keyframe = last_keyframe_up_to(video, 50);
     ASSERT_GE(keyframe, 43) << "the encoder did not place keyframes as asked";
-    const std::int64_t before = player.frames_decoded();
+    ASSERT_LT(keyframe, 50) << "every frame is a keyframe: the test shows nothing";
+    std::int64_t before = player.frames_decoded();
     player.sync_to(5.05);
     step(0.0);
-    expect_frame(50);
+    expect_block_frame(player, 50);
     EXPECT_EQ(player.frames_decoded() - before, 50 - keyframe + 1);
+
+    // Backwards: from the start again, then the same skip.
+    const std::int64_t back_keyframe = last_keyframe_up_to(video, 21);
+    ASSERT_LT(back_keyframe, 21);
+    before = player.frames_decoded();
+    player.sync_to(2.15);
+    step(0.0);
+    expect_block_frame(player, 21);
+    EXPECT_EQ(player.frames_decoded() - before, 21 - back_keyframe + 1);
 }
 
 // A video far behind catches up a few frames per step, showing the newest decoded frame.
 TEST_F(VideoPlayback, CatchingUpDecodesAFewFramesPerStep)
 {
-    VideoSpec spec;
-    spec.frames = 60;
-    open(spec);
-    std::int64_t keyframe = 0;
-    for (int k : video.keyframes)
-        if (k <= 40) keyframe = k;
+    open(moving_block_video(60, 64));
+    const std::int64_t keyframe = last_keyframe_up_to(video, 40);
+    ASSERT_LT(keyframe, 40 - 2 * VideoPlayer::kMaxDecodesPerStep) << "too many keyframes: the test shows nothing";
     player.sync_to(4.05);
     std::int64_t last_shown = -1, decoded = player.frames_decoded();
     int steps = 0;
@@ -484,11 +519,11 @@ TEST_F(VideoPlayback, CatchingUpDecodesAFewFramesPerStep)
         step(0.0);
         ++steps;
         EXPECT_LE(player.frames_decoded() - decoded, VideoPlayer::kMaxDecodesPerStep);
-        EXPECT_GE(player.current_frame_index(), last_shown);
+        EXPECT_GT(player.current_frame_index(), last_shown);
         decoded = player.frames_decoded();
         last_shown = player.current_frame_index();
     }
-    expect_frame(40);
+    expect_block_frame(player, 40);
     const int needed = int(40 - keyframe + 1);
     EXPECT_EQ(steps, (needed + VideoPlayer::kMaxDecodesPerStep - 1) / VideoPlayer::kMaxDecodesPerStep);
 }
@@ -514,6 +549,8 @@ TEST_F(VideoPlayback, EveryPixelFormatGivesA420Picture)
         EXPECT_NEAR(at(p.u, 4, 12), 70, kTolerance);
         EXPECT_NEAR(at(p.u, 28, 12), 190, kTolerance);
         EXPECT_NEAR(at(p.v, 16, 2), 60, kTolerance);
+        EXPECT_NEAR(at(p.v, 16, 6), 60, kTolerance);
+        EXPECT_NEAR(at(p.v, 16, 12), 200, kTolerance);
         EXPECT_NEAR(at(p.v, 16, 20), 200, kTolerance);
         EXPECT_NEAR(p.luma_at(40, 40), 120, kTolerance);
     }
