@@ -61,12 +61,13 @@ LiveReward LiveClearedRewards::compute(const Json& band, int perfect, long long 
         if (!slot.is_string() || !cards.contains(slot.get<std::string>())) continue;
         const std::string id = slot.get<std::string>();
         const auto& card = cards[id];
+        const std::string member = card["name"].get<std::string>();
         for (const auto& m : members)
-            if (m == card["name"]) {
+            if (m.is_string() && m.get<std::string>() == member) {
                 r.member_cards.push_back(id);
                 break;
             }
-        if (card["attribute"] == attribute) r.attribute_cards.push_back(id);
+        if (card["attribute"].get<std::string>() == attribute) r.attribute_cards.push_back(id);
     }
     r.member_bonus = 10 * int(r.member_cards.size());
     r.attribute_bonus = 10 * int(r.attribute_cards.size());
