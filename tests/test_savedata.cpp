@@ -204,6 +204,17 @@ TEST_F(SaveDataTest, RoundTripGivesBackValuesAndTypes)
     EXPECT_TRUE(same_values_and_types(stored, save.serialize_persistent_variables()));
 }
 
+TEST_F(SaveDataTest, ANameThatIsNotUtf8StillSaves)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player["name"] = std::string("Bad \xFF\xFE name");
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["name"], "Bad \xEF\xBF\xBD\xEF\xBF\xBD name");
+}
+
 TEST_F(SaveDataTest, LoadReplacesTheRecordWholeWithoutMerging)
 {
     SaveData save(vars, nullptr);
@@ -300,7 +311,7 @@ TEST_F(SaveDataTest, SaveInterruptedAfterTheTemporaryWriteLeavesTheOldSave)
     EXPECT_NE(save.save_savedata(), engine::OK);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(read_file(save_path()), before);
-    EXPECT_TRUE(fs::exists(save_path().string() + ".tmp"));
+    EXPECT_TRUE(fs::exists(save_path().string() + engine::kReplaceTempSuffix));
 
     Vars next = other_run();
     ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
@@ -309,7 +320,7 @@ TEST_F(SaveDataTest, SaveInterruptedAfterTheTemporaryWriteLeavesTheOldSave)
     // The next save of a new run finishes and clears the leftover.
     SaveData again(vars, nullptr);
     ASSERT_EQ(again.save_savedata(), engine::OK);
-    EXPECT_FALSE(fs::exists(save_path().string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(save_path().string() + engine::kReplaceTempSuffix));
     ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
     EXPECT_EQ(next.player["name"], "Bob");
 }
@@ -345,7 +356,7 @@ TEST_F(SaveDataTest, WritesThatCannotHappenChangeNothing)
     fs::create_directories(save_path() / "inside");
     EXPECT_EQ(save.save_savedata(), engine::ERR_FILE_CANT_WRITE);
     EXPECT_TRUE(fs::is_directory(save_path() / "inside"));
-    EXPECT_FALSE(fs::exists(save_path().string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(save_path().string() + engine::kReplaceTempSuffix));
 }
 
 TEST_F(SaveDataTest, LoadWithoutSaveIsNotFound)

@@ -3,6 +3,7 @@
 #include "engine/Ini.hpp"
 #include "engine/Os.hpp"
 #include "engine/Resources.hpp"
+#include "engine/SecureFile.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "scripts/SaveData.hpp"
 #include "scripts/SongDB.hpp"
@@ -275,6 +276,25 @@ TEST_F(SongDBTest, LinksLoopsPipesAndUnreadableEntriesAreSurvived)
     SongDB db(vars, nullptr, &os);
     EXPECT_TRUE(db.get_dirs((dir / "missing").string()).empty());
     EXPECT_TRUE(db.get_files((dir / "real" / "song.ini").string()).empty());
+}
+
+TEST_F(SongDBTest, ALinkedSongIniGetsItsIdWhereItPointsAndStaysALink)
+{
+    TempDir elsewhere("songdb-ini");
+    const fs::path target = elsewhere.path() / "shared.ini";
+    write_file(target, song_ini("", "Shared"));
+    songs->bare("linked ini", {"guitar.ogg", "notes.mid"});
+    const fs::path link = songs->songs_dir() / "linked ini" / "song.ini";
+    fs::create_symlink(target, link);
+
+    ASSERT_EQ(scan(), ScanResult(kOK));
+    EXPECT_TRUE(fs::is_symlink(link));
+    engine::IniFile ini;
+    ASSERT_EQ(ini.load(target.string()).error, engine::OK);
+    EXPECT_EQ(ini.get_string("song", "id"), SongDB::make_song_id("linked ini", os.local_time()));
+    EXPECT_EQ(keys_of(table()), std::vector<std::string>{ini.get_string("song", "id")});
+    EXPECT_FALSE(fs::exists(link.string() + engine::kReplaceTempSuffix));
+    EXPECT_FALSE(fs::exists(target.string() + engine::kReplaceTempSuffix));
 }
 
 TEST_F(SongDBTest, GetDirsAndGetFilesListSortedEntries)

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -204,7 +205,7 @@ int replace_file_durably(const std::string& path, std::span<const std::uint8_t> 
     namespace fs = std::filesystem;
     const fs::path target(path);
     // A fixed name: a temporary file left by a crash is reused, not piled up.
-    const std::string tmp = path + ".tmp";
+    const std::string tmp = path + kReplaceTempSuffix;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return ERR_FILE_CANT_OPEN;
     auto abandon = [&] {
@@ -229,6 +230,76 @@ int replace_file_durably(const std::string& path, std::span<const std::uint8_t> 
     if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon();
     flush_folder(target.parent_path());
     return OK;
+}
+
+std::vector<int> replace_files_durably(const std::vector<FileReplacement>& files)
+{
+#ifdef __linux__
+    namespace fs = std::filesystem;
+    std::vector<int> results(files.size(), ERR_FILE_CANT_WRITE);
+    // One open descriptor per file system, for syncfs: one flush covers every file written there.
+    std::vector<std::pair<dev_t, int>> devices;
+    std::vector<std::size_t> written;
+    written.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string tmp = files[i].path + kReplaceTempSuffix;
+        struct stat old {};
+        const mode_t mode = ::stat(files[i].path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            results[i] = ERR_FILE_CANT_OPEN;
+            continue;
+        }
+        ::fchmod(fd, mode);
+        const std::string& bytes = files[i].bytes;
+        std::size_t done = 0;
+        bool ok = true;
+        while (ok && done < bytes.size()) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            else done += static_cast<std::size_t>(n);
+        }
+        struct stat st {};
+        if (ok && ::fstat(fd, &st) == 0) {
+            auto known = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.first == st.st_dev; });
+            if (known == devices.end()) {
+                devices.emplace_back(st.st_dev, fd);
+                fd = -1;  // kept open for the flush
+            }
+        }
+        if (fd >= 0 && ::close(fd) != 0) ok = false;
+        if (!ok) {
+            ::unlink(tmp.c_str());
+            continue;
+        }
+        written.push_back(i);
+    }
+    // The new contents are on disk before any rename makes them the files' contents...
+    bool flushed = true;
+    for (const auto& [dev, fd] : devices) flushed = ::syncfs(fd) == 0 && flushed;
+    for (std::size_t i : written) {
+        const std::string tmp = files[i].path + kReplaceTempSuffix;
+        if (!flushed || ::rename(tmp.c_str(), files[i].path.c_str()) != 0) {
+            ::unlink(tmp.c_str());
+            continue;
+        }
+        results[i] = OK;
+    }
+    // ...and the renames are on disk before the call returns.
+    for (const auto& [dev, fd] : devices) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+    return results;
+#else
+    std::vector<int> results;
+    results.reserve(files.size());
+    for (const auto& f : files)
+        results.push_back(replace_file_durably(
+            f.path, {reinterpret_cast<const std::uint8_t*>(f.bytes.data()), f.bytes.size()}));
+    return results;
+#endif
 }
 
 std::optional<std::vector<std::uint8_t>> SecureFile::seal(std::span<const std::uint8_t> plain, std::string_view passphrase)

@@ -36,12 +36,24 @@ enum class ReplaceStage { TempWritten };
 // Returns false to stop the replacement at that point, leaving everything as it is on disk.
 using ReplaceHook = std::function<bool(ReplaceStage)>;
 
+// The temporary file of a replacement is the target's path with this ending.
+inline constexpr const char* kReplaceTempSuffix = ".encore-tmp";
+
 // Replaces `path` with `bytes` so that a crash or a full disk leaves either the old or the new file
-// whole: the bytes go to "<path>.tmp" in the same folder, are flushed, renamed over `path`, and the
+// whole: the bytes go to "<path>.encore-tmp" in the same folder, are flushed, renamed over `path`, and the
 // folder is flushed. Returns OK, ERR_FILE_CANT_OPEN (the temporary file cannot be made),
 // ERR_FILE_CANT_WRITE (writing, flushing or renaming failed; the old file is untouched) or FAILED
 // (stopped by the hook).
 int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceHook& hook = {});
+
+struct FileReplacement {
+    std::string path;
+    std::string bytes;
+};
+// Replaces many files the same way with a few flushes of the file system for all of them instead
+// of two per file (on Linux; elsewhere one replacement after the other). A file keeps its
+// permissions. Returns a code per file, as replace_file_durably does.
+std::vector<int> replace_files_durably(const std::vector<FileReplacement>& files);
 
 class SecureFile {
 public:

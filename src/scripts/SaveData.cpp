@@ -5,6 +5,7 @@
 #include "engine/Resources.hpp"
 #include "scripts/Vars.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -42,6 +43,26 @@ int write_marker(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 }
 
 }  // namespace
+
+int SaveData::nesting_depth(const std::vector<std::uint8_t>& bytes)
+{
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (std::uint8_t c : bytes) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 int SaveData::check_data()
 {
@@ -127,13 +148,9 @@ std::string SaveData::encode_record(const Json& player, const Json& version_game
 
 bool SaveData::decode_record(const std::vector<std::uint8_t>& bytes, Json& record)
 {
-    bool too_deep = false;
-    Json::parser_callback_t limit = [&](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxDepth) too_deep = true;
-        return !too_deep;
-    };
-    Json parsed = Json::parse(bytes.begin(), bytes.end(), limit, false);
-    if (too_deep || parsed.is_discarded() || !parsed.is_object()) return false;
+    if (nesting_depth(bytes) > kMaxDepth) return false;
+    Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return false;
     auto it = parsed.find("player");
     if (it == parsed.end() || !it->is_object()) return false;
     record = std::move(parsed);

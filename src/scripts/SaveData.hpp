@@ -50,6 +50,8 @@ public:
 
 private:
     int write_record(const nlohmann::json& player);
+    // How deep lists and maps nest in JSON text, found before parsing so hostile nesting is refused cheaply.
+    static int nesting_depth(const std::vector<std::uint8_t>& bytes);
 
     Vars& m_vars;
     const engine::Resources* m_resources;

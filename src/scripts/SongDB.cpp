@@ -4,6 +4,7 @@
 #include "engine/Error.hpp"
 #include "engine/Ini.hpp"
 #include "engine/Resources.hpp"
+#include "engine/SecureFile.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "scripts/MediaLoader.hpp"
 #include "scripts/SaveData.hpp"
@@ -129,6 +130,15 @@ engine::IniLoad read_song_ini(const engine::Resources* resources, const std::str
     return load;
 }
 
+// A song.ini that is a link is replaced where it points, so the link stays.
+std::string writable_path(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path target = fs::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
+
 }  // namespace
 
 std::variant<int, std::string> SongDB::read_songs(std::string setlist)
@@ -167,6 +177,10 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     entries.reserve(dirs.size());
     position.reserve(dirs.size());
 
+    // Ids are written back together at the end, so the file system is flushed twice for all
+    // of them rather than twice per song.
+    std::vector<engine::FileReplacement> write_backs;
+
     for (const std::string& dir : dirs) {
         const std::string ini_path = folder + "/" + dir + "/song.ini";
         engine::IniFile ini;
@@ -177,8 +191,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             if (!live) {
                 // A file read only in part would lose the rest if written back from what was read.
                 if (load.error == engine::OK && load.complete) {
-                    if (ini.set("song", "id", id) && ini.save(ini_path) != engine::OK)
-                        engine::print_line("No se pudo escribir el id en " + ini_path);
+                    if (ini.set("song", "id", id)) write_backs.push_back({writable_path(ini_path), ini.to_string()});
                 } else {
                     engine::print_line(ini_path + ": no se escribe el id porque el archivo no se leyó entero");
                 }
@@ -195,6 +208,10 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             (*progress)[id] = Vars::new_progress_record();
         }
     }
+
+    const std::vector<int> written = engine::replace_files_durably(write_backs);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (written[i] != engine::OK) engine::print_line("No se pudo escribir el id en " + write_backs[i].path);
 
     OrderedJson table = OrderedJson::object();
     auto& items = table.get_ref<OrderedJson::object_t&>();
@@ -266,6 +283,11 @@ std::variant<SongData, std::string> SongDB::get_song_data(const std::string& son
         const std::string cover = folder + "/cover.jpg";
         song.cover = live ? m_renderer->texture(cover.substr(kResPrefix.size())) : create_texture_from(*m_renderer, cover);
     }
-    song.preview = stream(exists("preview.ogg") ? "preview.ogg" : "guitar.ogg", true);
+    if (exists("preview.ogg")) {
+        song.preview = stream("preview.ogg", true);
+    } else if (song.song_audio) {
+        // The same bytes again, looping: a copy costs less than reading the file a second time.
+        song.preview = engine::AudioStream::from_ogg_vorbis(song.song_audio->encoded_bytes(), true);
+    }
     return song;
 }
