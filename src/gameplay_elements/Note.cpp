@@ -10,7 +10,6 @@
 #include "gameplay_elements/TimingZones.hpp"
 #include "screens/Game.hpp"
 #include "screens/Scenario.hpp"
-#include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"
 
@@ -33,7 +32,8 @@ public:
         const float along_b = path > 0 ? std::clamp(b.distance_to(m_note.start) / path, 0.f, 1.f) : 1.f;
         const float wa = 58.f * m_note.growth();
         const float wb = 58.f * (0.1f + 0.9f * along_b);
-        draw_ribbon(r, m_tex.get(), xf, a, b, wa, wb, Color{255, 150, 205, 235}, Color{255, 190, 230, 120}, opacity);
+        draw_ribbon(r, m_tex.get(), xf, a, b, wa * 1.5f, wb * 1.5f, Color{255, 90, 180, 70}, Color{255, 120, 200, 20}, opacity);
+        draw_ribbon(r, m_tex.get(), xf, a, b, wa, wb, Color{255, 170, 215, 235}, Color{255, 200, 235, 110}, opacity);
     }
 
 private:
@@ -41,31 +41,51 @@ private:
     TexturePtr m_tex;
 };
 
+// The body's look in one drawing: a soft halo, the head or end picture, the end note's glow
+// centre, the flick mark, the sync bar and the lane's input icon.
+class NoteLook : public Node {
+public:
+    NoteLook(const Note& note, Renderer& r, Scenario::LaneIcon icon)
+        : Node("Look"), m_note(note), m_icon(std::move(icon)), m_halo(r.texture("assets/glow_center.png")),
+          m_head(r.texture("assets/note.png")), m_end(r.texture("assets/note_end.png")),
+          m_flick(r.texture("assets/note_flick.png")), m_sync(r.texture("assets/sync_bar.png"))
+    {
+    }
+    void draw(Renderer& r, const Transform2D& xf, float opacity) const override
+    {
+        auto scaled = [&](float s) { return xf * Transform2D::make({}, 0, {s, s}); };
+        const bool end_like = m_note.end_look_shown();
+        if (m_halo) r.draw_texture(*m_halo, scaled(1.6f), opacity * 0.6f, end_like ? Color{255, 200, 90, 255} : Color{255, 110, 190, 255});
+        if (m_note.sync_bar_shown() && m_sync) r.draw_texture(*m_sync, scaled(0.85f), opacity);
+        if (m_note.head_shown() && m_head) r.draw_texture(*m_head, xf, opacity);
+        if (end_like && m_end) r.draw_texture(*m_end, xf, opacity);
+        if (m_note.glow_center_shown() && m_halo) r.draw_texture(*m_halo, scaled(0.9f), opacity * 0.8f, Color{255, 240, 170, 255});
+        if (m_note.flick_mark_shown() && m_flick) r.draw_texture(*m_flick, xf, opacity);
+        if (m_icon.picture) {
+            r.draw_texture(*m_icon.picture, scaled(0.62f), opacity, {}, true, nullptr, {44, 44});
+        } else if (!m_icon.label.empty()) {
+            const float s = std::abs(xf.scale().x);
+            if (s * 24.f < 6.f) return;  // too small to read while far away
+            const Transform2D at = xf * Transform2D::make({-30.f, -15.f}, 0, {1, 1});
+            r.text(at, m_icon.label, 22, Color{90, 20, 60, 230}, opacity, Align::Center, true, 60);
+        }
+    }
+
+private:
+    const Note& m_note;
+    Scenario::LaneIcon m_icon;
+    TexturePtr m_halo, m_head, m_end, m_flick, m_sync;
+};
+
 Note::Note(Scenario& stage, std::string name) : Node(std::move(name)), m_stage(stage)
 {
     Renderer& r = stage.game().app.renderer();
     m_tail = add_child(std::make_unique<NoteTail>(*this, r.texture("assets/tail.png")));
-    m_tail_end = add<Node>("TailEnd");
     m_body = add<Area>("Body", timing::kNoteRadius);
     m_body->layer = kBodyLayer;
     m_body->mask = {"-"};  // the zones and the destroyer look for the bodies, not the other way round
+    m_body->monitoring = false;
     m_body->add_to_group(kBodiesGroup);
-    m_look = m_body->add<Node>("Look");
-    m_halo = m_look->add<Sprite>("Halo", r.texture("assets/glow_center.png"));
-    m_halo->scale = {1.55f, 1.55f};
-    m_halo->opacity = 0.55f;
-    m_halo->modulate = {255, 120, 190, 255};
-    m_head = m_look->add<Sprite>("Head", r.texture("assets/note.png"));
-    m_end = m_look->add<Sprite>("End", r.texture("assets/note_end.png"));
-    m_end->visible = false;
-    m_glow_center = m_look->add<Sprite>("GlowCenter", r.texture("assets/glow_center.png"));
-    m_glow_center->visible = false;
-    m_glow_center->modulate = {255, 230, 140, 255};
-    m_flick_mark = m_look->add<Sprite>("FlickMark", r.texture("assets/note_flick.png"));
-    m_flick_mark->visible = false;
-    m_sync_bar = m_look->add<Sprite>("SyncBar", r.texture("assets/sync_bar.png"));
-    m_sync_bar->visible = false;
-    m_sync_bar->scale = {0.8f, 0.8f};
     opacity = 0;
 }
 
@@ -73,28 +93,23 @@ void Note::entered_tree()
 {
     Game& g = m_stage.game();
     if (is_note_end || !g.is_android() || m_stage.difficulty() == 0) flicker = false;
+    m_look = m_body->add_child(std::make_unique<NoteLook>(*this, g.app.renderer(), m_stage.lane_icon(id)));
 
-    m_icon = m_look->add<element_btn_icon>(g, id, "Icon");
-    m_icon->show_bg = false;
-    m_icon->show_pressed_anim = false;
-    m_icon->scale = {0.62f, 0.62f};
-
-    m_flick_mark->visible = flicker;
+    m_show_flick = flicker;
     if (is_note_end) {
-        m_glow_center->visible = true;
-        m_end->visible = true;
-        m_head->visible = false;
+        m_show_glow_center = true;
+        m_show_end = true;
+        m_show_head = false;
         m_tail->visible = false;
-        m_halo->modulate = {255, 200, 90, 255};
     }
     if (is_offset) {
-        m_head->visible = false;
-        m_end->visible = true;
+        m_show_head = false;
+        m_show_end = true;
     }
     if (is_note_end)
         if (Note* head = m_stage.newest_note(id)) head->note_after = this;
 
-    m_tail_end->position = start;
+    m_tail_end = start;
     m_body->position = start;
     place(m_stage.clock().now());
 }
@@ -105,13 +120,7 @@ float Note::growth() const { return m_growth; }
 
 Vec2 Note::body_position() const { return m_body->position; }
 
-Vec2 Note::tail_end_position() const { return m_tail_end->position; }
-
 bool Note::tail_visible() const { return m_tail->visible; }
-bool Note::head_shown() const { return m_head->visible; }
-bool Note::end_look_shown() const { return m_end->visible; }
-bool Note::flick_mark_shown() const { return m_flick_mark->visible; }
-bool Note::sync_bar_shown() const { return m_sync_bar->visible; }
 
 void Note::place(double now)
 {
@@ -128,12 +137,16 @@ void Note::place(double now)
             m_body->position = Vec2::lerp(move_to, off, float(f - 1.0));
         }
         m_growth = 0.1f + 0.9f * float(std::min(f, 1.0));
+        // A body takes part in the zones' checks only from just outside its pad's outer zone on:
+        // before that it can meet no zone of its own pad, and the others ignore it.
+        const double reach = timing::overlap_distance(3, float(path_length())) + 1.0;
+        m_body->monitoring = !m_freed && (f >= 1.0 || (move_to - m_body->position).length() <= reach);
     }
-    m_look->scale = {m_growth * kFullScale, m_growth * kFullScale};
+    if (m_look) m_look->scale = {m_growth * kFullScale, m_growth * kFullScale};
     const float fade_in = float(std::min(1.0, e / (0.15 * d)));
     opacity = m_missed ? fade_in * 0.45f : fade_in;
     m_tail->opacity = float(std::min(1.0, e / (0.8 * d)));
-    if (m_tail_cut) m_tail_end->position = Vec2::lerp(start, move_to, float(std::clamp((now - m_cut_time) / d, 0.0, 1.0)));
+    if (m_tail_cut) m_tail_end = Vec2::lerp(start, move_to, float(std::clamp((now - m_cut_time) / d, 0.0, 1.0)));
 }
 
 void Note::process(double) { place(m_stage.clock().now()); }
@@ -148,10 +161,10 @@ void Note::set_sync_mode()
 {
     m_sync = true;
     if (flicker) return;
-    m_sync_bar->visible = true;
+    m_show_sync_bar = true;
     if (!is_note_end) {
-        m_head->visible = true;
-        m_end->visible = false;
+        m_show_head = true;
+        m_show_end = false;
     }
 }
 
@@ -167,7 +180,7 @@ void Note::move_tail_end(double at)
     } else {
         if (flicker) {
             flicker = false;
-            m_flick_mark->visible = false;
+            m_show_flick = false;
         }
         m_stage.spawn_note(id, true, at);
     }

@@ -10,10 +10,8 @@
 
 namespace engine {
 class Area;
-class Sprite;
 }  // namespace engine
 class Scenario;
-class element_btn_icon;
 
 class Note : public engine::Node {
 public:
@@ -58,15 +56,16 @@ public:
     bool sync_mode() const { return m_sync; }
     bool missed() const { return m_missed; }
     bool freed() const { return m_freed; }
-    bool head_shown() const;
-    bool end_look_shown() const;
-    bool flick_mark_shown() const;
-    bool sync_bar_shown() const;
+    bool head_shown() const { return m_show_head; }
+    bool end_look_shown() const { return m_show_end; }
+    bool flick_mark_shown() const { return m_show_flick; }
+    bool sync_bar_shown() const { return m_show_sync_bar; }
+    bool glow_center_shown() const { return m_show_glow_center; }
     engine::Area* body() const { return m_body; }
     // Where the body stands, in the stage's coordinates.
     engine::Vec2 body_position() const;
     // The tail's end marker, in the stage's coordinates.
-    engine::Vec2 tail_end_position() const;
+    engine::Vec2 tail_end_position() const { return m_tail_end; }
     // The body's look scale (0.1 at the spawn point, 1 at the pad).
     float growth() const;
     double path_length() const;
@@ -75,22 +74,21 @@ public:
     void process(double dt) override;
 
 private:
-    friend class NoteTail;
+    friend class NoteLook;
     void place(double now);
     void report(int code, int score);
 
     Scenario& m_stage;
+    // Few nodes a note: the tail, the body and one drawing of the body's look (notes are many).
     engine::Area* m_body = nullptr;
     engine::Node* m_look = nullptr;
-    engine::Sprite* m_halo = nullptr;
-    engine::Sprite* m_head = nullptr;
-    engine::Sprite* m_end = nullptr;
-    engine::Sprite* m_flick_mark = nullptr;
-    engine::Sprite* m_glow_center = nullptr;
-    engine::Sprite* m_sync_bar = nullptr;
-    element_btn_icon* m_icon = nullptr;
     engine::Node* m_tail = nullptr;
-    engine::Node* m_tail_end = nullptr;
+    engine::Vec2 m_tail_end;
+    bool m_show_head = true;
+    bool m_show_end = false;
+    bool m_show_flick = false;
+    bool m_show_glow_center = false;
+    bool m_show_sync_bar = false;
     bool m_sync = false;
     bool m_missed = false;
     bool m_freed = false;

@@ -18,6 +18,7 @@
 #include "gameplay_elements/StageScenery.hpp"
 #include "gameplay_elements/TimingZones.hpp"
 #include "screens/Game.hpp"
+#include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
@@ -98,6 +99,16 @@ Scenario::Scenario(Game& g) : Screen(g, "Scenario")
     m_fx_disabled = cfg.get_bool("live", "visual_fx_disabled");
     m_camera = cfg.get_bool("live", "dinamic_camera");
     m_diff = std::clamp(g.vars.player.value("selected_diff", 2), 0, 3);
+    const std::string layout = cfg.get_string("controls", "layout");
+    for (const char* lane : kLanes) {
+        LaneIcon icon;
+        if (!g.is_android() && layout != "hidden") {
+            const std::string shown = element_btn_icon::shown_name_for(lane, layout);
+            if (layout == "play" || layout == "xbox") icon.picture = g.app.renderer().texture("assets/icons/" + shown + ".png");
+            else icon.label = shown;
+        }
+        m_lane_icons[lane] = icon;
+    }
     const SongToPlay& song = g.vars.song_to_play_data;
     m_has_video = song.video.has_value() && !g.is_android();
 
@@ -283,6 +294,7 @@ void Scenario::ready()
         pad("N2")->hide();
         pad("N5")->hide();
     }
+    for (Pad* p : m_pads) m_destroyer->cover_lane(*p);
     for (Pad* p : m_pads) p->card_event.connect(*this, [this](const std::string& e, const std::string& c, const std::string& l) {
         _on_card_event(e, c, l);
     });
@@ -365,6 +377,13 @@ void Scenario::on_chart_event(int note, bool on, double at)
         if (note == kFlickNote) flicker = false;
         if (lane >= 0) cut_note_tail(kLanes[lane], at);
     }
+}
+
+const Scenario::LaneIcon& Scenario::lane_icon(const std::string& lane) const
+{
+    static const LaneIcon none;
+    auto it = m_lane_icons.find(lane);
+    return it == m_lane_icons.end() ? none : it->second;
 }
 
 Pad* Scenario::pad(const std::string& lane) const

@@ -71,6 +71,14 @@ public:
     bool song_started = false;
     bool song_fail = false;
     std::map<std::string, CardTextures> cards_characters_textures;
+
+    // What the notes of a lane show of its input: a button picture or a key's letter (or nothing
+    // with the layout "hidden" and on Android). Read once, when the stage opens.
+    struct LaneIcon {
+        std::shared_ptr<engine::Texture> picture;
+        std::string label;
+    };
+    const LaneIcon& lane_icon(const std::string& lane) const;
     std::vector<std::string> cards_skills_to_activate;
 
     // Spawns a note on a lane as if at stage time `at` (now when not given).
@@ -187,4 +195,5 @@ private:
     engine::Timer* m_timer_delay = nullptr;
     engine::Timer* m_timer_between = nullptr;
     std::array<Pad*, 6> m_pads{};
+    std::map<std::string, LaneIcon> m_lane_icons;
 };

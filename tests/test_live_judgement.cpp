@@ -1,0 +1,284 @@
+// Judging: presses at their own time stamps against the timing zones, holds and their end
+// notes, stamina per judgement and difficulty, the energy drinks and the pause keys.
+#include "engine/ui/Button.hpp"
+#include "scripts/SaveData.hpp"
+#include "support/LiveFixture.hpp"
+
+using namespace test_support;
+
+namespace {
+
+constexpr int kN3Hard = 75;
+constexpr int PERFECT = 0, GREAT = 1, GOOD = 2, BAD = 3, MISS = 4;
+
+std::array<int, 5> one(int index, int n = 1)
+{
+    std::array<int, 5> c{};
+    c[index] = n;
+    return c;
+}
+
+class LiveJudgement : public LiveFixture {};
+
+}  // namespace
+
+struct PressCase {
+    double velocity;
+    std::optional<double> offset;  // press time minus arrival; none: no press
+    int judged;                    // index into the judgement counts
+};
+void PrintTo(const PressCase& c, std::ostream* os)
+{
+    *os << "d " << c.velocity << ", ";
+    if (c.offset) *os << *c.offset * 1000 << " ms";
+    else *os << "no press";
+}
+
+class LivePressTiming : public LiveJudgement, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(LivePressTiming, APressIsJudgedAtItsOwnTimeStamp)
+{
+    const PressCase& c = GetParam();
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 1.0, kN3Hard);
+    LiveOptions o;
+    o.velocity = c.velocity;
+    ASSERT_TRUE(open_live(chart_bytes(ev), o));
+    const double arrival = 1.0 + c.velocity;
+    if (c.offset) tap_at("N3", arrival + *c.offset);
+    to_stage_time(arrival + 1.0);
+    EXPECT_EQ(counts(), one(c.judged));
+    if (c.judged != MISS) {
+        ASSERT_EQ(stage->hit_errors().size(), 1u);
+        EXPECT_NEAR(stage->hit_errors()[0], *c.offset, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LivePressTiming,
+    ::testing::Values(PressCase{0.9, 0.0, PERFECT}, PressCase{0.9, 0.039, PERFECT}, PressCase{0.9, -0.039, PERFECT},
+                      PressCase{0.9, 0.060, GREAT}, PressCase{0.9, -0.060, GREAT}, PressCase{0.9, -0.100, GOOD},
+                      PressCase{0.9, 0.100, GOOD}, PressCase{0.9, 0.120, GOOD}, PressCase{0.9, -0.150, BAD},
+                      PressCase{0.9, 0.135, MISS}, PressCase{0.9, -0.200, MISS}, PressCase{0.9, std::nullopt, MISS},
+                      // Half the travel time, half the windows.
+                      PressCase{0.45, 0.030, GREAT}, PressCase{0.45, -0.050, GOOD}, PressCase{0.45, -0.075, BAD},
+                      PressCase{0.45, 0.070, MISS}));
+
+TEST_F(LiveJudgement, APressHitsOnlyTheFrontNoteOfItsLane)
+{
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 1.0, kN3Hard);  // arrives at 1.9
+    add_tap(ev, 1.1, kN3Hard);  // arrives at 2.0
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    // 90 ms after the first note and 10 ms before the second: the front note takes the press.
+    tap_at("N3", 1.99, 0.005);
+    to_stage_time(3.5);
+    EXPECT_EQ(counts()[GOOD], 1);
+    EXPECT_EQ(counts()[PERFECT], 0);
+    EXPECT_EQ(counts()[MISS], 1);
+}
+
+struct EndCase {
+    double release_offset;
+    int code;
+    int end_score;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << "release " << c.release_offset * 1000 << " ms"; }
+
+class LiveEndNote : public LiveJudgement, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(LiveEndNote, AnEndNoteScoresWithItsClock)
+{
+    std::vector<ChartEvent> ev;
+    add_hold(ev, 1.0, 1.0, kN3Hard);  // head arrives at 1.9, the end note at 2.9
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    key_at("N3", true, 1.9);
+    key_at("N3", false, 2.9 + GetParam().release_offset);
+    to_stage_time(2.5);
+    EXPECT_TRUE(stage->pad("N3")->sustaining());
+    EXPECT_EQ(live_int("score"), 500);
+    to_stage_time(4.0);
+    auto expected = one(PERFECT);
+    expected[GetParam().code] += 1;
+    EXPECT_EQ(counts(), expected);
+    EXPECT_EQ(live_int("score"), 500 + GetParam().end_score);
+    EXPECT_FALSE(stage->pad("N3")->sustaining());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LiveEndNote,
+                         ::testing::Values(EndCase{0.0, PERFECT, 950}, EndCase{0.1, GOOD, 400}, EndCase{-0.15, BAD, 0}));
+
+struct HoldOutcome {
+    const char* what;
+    std::optional<double> press, release;
+    std::array<int, 5> counts;
+};
+void PrintTo(const HoldOutcome& c, std::ostream* os) { *os << c.what; }
+
+class LiveHoldOutcome : public LiveJudgement, public ::testing::WithParamInterface<HoldOutcome> {};
+
+TEST_P(LiveHoldOutcome, FiveWaysAHoldEnds)
+{
+    const HoldOutcome& c = GetParam();
+    std::vector<ChartEvent> ev;
+    add_hold(ev, 1.0, 1.0, kN3Hard);
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    if (c.press) key_at("N3", true, *c.press);
+    if (c.release) key_at("N3", false, *c.release);
+    to_stage_time(4.0);
+    EXPECT_EQ(counts(), c.counts) << c.what;
+    EXPECT_FALSE(stage->pad("N3")->sustaining());
+    EXPECT_FALSE(stage->pad("N3")->note_sustained);
+    to_stage_time(6.0);
+    EXPECT_TRUE(notes_on_stage().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LiveHoldOutcome,
+    ::testing::Values(HoldOutcome{"released on the end note", 1.9, 2.9, {2, 0, 0, 0, 0}},
+                      HoldOutcome{"released before the end note reached a zone", 1.9, 2.5, {1, 0, 0, 0, 1}},
+                      HoldOutcome{"released before the note-off", 1.9, 1.95, {1, 0, 0, 0, 1}},
+                      HoldOutcome{"held past the end note", 1.9, std::nullopt, {1, 0, 0, 0, 2}},
+                      HoldOutcome{"never hit", std::nullopt, std::nullopt, {0, 0, 0, 0, 2}}));
+
+TEST_F(LiveJudgement, ReleasingBeforeTheNoteOffSpawnsNoEndNote)
+{
+    std::vector<ChartEvent> ev;
+    add_hold(ev, 1.0, 1.0, kN3Hard);
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    key_at("N3", true, 1.9);
+    key_at("N3", false, 1.95);
+    to_stage_time(3.0);
+    EXPECT_EQ(stage->total_notes_spawned, 1);
+}
+
+struct StaminaCase {
+    int diff;
+    std::optional<double> offset;
+    int judged;
+    int stamina;
+};
+void PrintTo(const StaminaCase& c, std::ostream* os) { *os << "difficulty " << c.diff << ", judged " << c.judged; }
+
+class LiveStamina : public LiveJudgement, public ::testing::WithParamInterface<StaminaCase> {};
+
+TEST_P(LiveStamina, StaminaPerJudgementAndDifficulty)
+{
+    const StaminaCase& c = GetParam();
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 1.0, Scenario::notes_dict[c.diff][2]);
+    LiveOptions o;
+    o.diff = c.diff;
+    ASSERT_TRUE(open_live(chart_bytes(ev), o));
+    if (c.offset) tap_at("N3", 1.9 + *c.offset);
+    to_stage_time(3.0);
+    EXPECT_EQ(counts(), one(c.judged));
+    EXPECT_EQ(live_int("stamina_now"), c.stamina);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LiveStamina,
+                         ::testing::Values(StaminaCase{0, 0.0, PERFECT, 1000}, StaminaCase{0, -0.1, GOOD, 1000},
+                                           StaminaCase{0, -0.15, BAD, 1000}, StaminaCase{0, std::nullopt, MISS, 870},
+                                           StaminaCase{1, -0.15, BAD, 920}, StaminaCase{2, 0.06, GREAT, 1000},
+                                           StaminaCase{2, -0.1, GOOD, 970}, StaminaCase{2, -0.15, BAD, 920},
+                                           StaminaCase{3, std::nullopt, MISS, 870}, StaminaCase{3, -0.1, GOOD, 970}));
+
+TEST_F(LiveJudgement, ComboPanelShowsFromTheThirtiethNote)
+{
+    std::vector<ChartEvent> ev;
+    for (int i = 0; i < 31; ++i) add_tap(ev, 1.0 + 0.2 * i, Scenario::notes_dict[2][i % 6]);
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    for (int i = 0; i < 31; ++i) tap_at(Scenario::kLanes[i % 6], 1.9 + 0.2 * i + (i % 2 ? 0.06 : 0.0));
+    to_stage_time(1.9 + 0.2 * 28 + 0.07);
+    EXPECT_EQ(stage->hud()->combo_text(), "029");
+    EXPECT_FALSE(stage->hud()->combo_panel_shown());
+    to_stage_time(1.9 + 0.2 * 29 + 0.07);
+    EXPECT_EQ(stage->hud()->combo_text(), "030");
+    EXPECT_TRUE(stage->hud()->combo_panel_shown());
+    EXPECT_EQ(live_int("stamina_now"), 1000);
+    EXPECT_EQ(stage->hud()->score_text(), "000" + std::to_string(15 * 500 + 15 * 300));
+}
+
+struct DrinkCase {
+    int drinks;
+    bool can_go_on;
+};
+void PrintTo(const DrinkCase& c, std::ostream* os) { *os << c.drinks << " drinks"; }
+
+class LiveDrinks : public LiveJudgement, public ::testing::WithParamInterface<DrinkCase> {};
+
+TEST_P(LiveDrinks, RunningOutOfStaminaOffersTheDrinks)
+{
+    const DrinkCase& c = GetParam();
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 1.0, kN3Hard);
+    add_tap(ev, 8.0, kN3Hard);
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    std::filesystem::create_directories(game->vars.user_path_root);
+    game->vars.player["energy_drink"] = c.drinks;
+    game->vars.live["stamina_now"] = 100;
+    until([&] { return stage->hud()->fail_panel_shown(); });
+    Hud* hud = stage->hud();
+    ASSERT_TRUE(hud->fail_panel_shown());
+    EXPECT_EQ(live_int("stamina_now"), 0);
+    EXPECT_EQ(hud->stamina_text(), "0000 / 1000");
+    EXPECT_EQ(hud->stamina_fill(), "");
+    EXPECT_TRUE(app->tree().paused());
+    EXPECT_EQ(hud->fail_text(), game->translation.tr_format("YOURSTAMINABARISEMPTY", {"2", std::to_string(c.drinks)}));
+    EXPECT_EQ(hud->fail_accept_button()->disabled, !c.can_go_on);
+
+    const double frozen = stage->clock().now();
+    for (int i = 0; i < 40; ++i) app->step_frame();  // past the input guard, still paused
+    EXPECT_DOUBLE_EQ(stage->clock().now(), frozen);
+    action_now("ui_accept");
+    if (!c.can_go_on) {
+        EXPECT_EQ(game->vars.player["energy_drink"], c.drinks);
+        EXPECT_TRUE(hud->fail_panel_shown());
+        EXPECT_TRUE(app->tree().paused());
+        return;
+    }
+    EXPECT_EQ(game->vars.player["energy_drink"], c.drinks - 2);
+    EXPECT_EQ(live_int("stamina_now"), 1000);
+    EXPECT_EQ(hud->stamina_fill(), "green");
+    EXPECT_TRUE(hud->counting_down());
+    EXPECT_TRUE(app->tree().paused());
+    Vars stored;
+    stored.user_path_root = game->vars.user_path_root;
+    ASSERT_EQ(SaveData(stored, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(stored.player["energy_drink"], c.drinks - 2);
+    until([&] { return !app->tree().paused(); }, 400);
+    EXPECT_FALSE(hud->overlay_shown());
+    app->step_frame();
+    EXPECT_GT(stage->clock().now(), frozen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LiveDrinks, ::testing::Values(DrinkCase{10, true}, DrinkCase{2, true}, DrinkCase{1, false}));
+
+TEST_F(LiveJudgement, PauseKeysWaitForTheInputGuard)
+{
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 5.0, kN3Hard);
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    to_stage_time(1.0);
+    Hud* hud = stage->hud();
+    action_now("ui_select");
+    ASSERT_TRUE(hud->pause_panel_shown());
+    EXPECT_TRUE(app->tree().paused());
+    EXPECT_TRUE(hud->input_guarded());
+    const double frozen = stage->clock().now();
+    action_now("ui_accept");  // too soon
+    EXPECT_TRUE(hud->pause_panel_shown());
+    EXPECT_FALSE(hud->counting_down());
+    for (int i = 0; i < 30; ++i) app->step_frame();  // the guard runs while the game is paused
+    EXPECT_FALSE(hud->input_guarded());
+    action_now("ui_accept");
+    EXPECT_TRUE(hud->counting_down());
+    EXPECT_TRUE(app->tree().paused());
+    until([&] { return !app->tree().paused(); }, 400);
+    EXPECT_FALSE(hud->overlay_shown());
+    EXPECT_NEAR(stage->clock().now(), frozen, 0.05);  // the stage stood still through the pause
+    // The next pause shows the pause panel again, and the note is still judged on time.
+    tap_at("N3", 5.9);
+    to_stage_time(7.0);
+    EXPECT_EQ(counts(), one(PERFECT));
+}
