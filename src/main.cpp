@@ -2,6 +2,7 @@
 #include "engine/App.hpp"
 #include "engine/Automation.hpp"
 #include "engine/Console.hpp"
+#include "engine/Http.hpp"
 #include "gameplay_elements/Autoplay.hpp"
 #include "gameplay_elements/LiveSong.hpp"
 #include "screens/Game.hpp"
@@ -27,7 +28,10 @@ const char* kUsage =
     "  --script FILE          run an automation script (see README)\n"
     "  --screenshot FILE      save a picture of the screen after --after SECONDS (default 1) and quit\n"
     "  --after SECONDS        when to take the --screenshot\n"
-    "  --screen NAME          open this screen first\n"
+    "  --screen NAME          open this screen first (default: the splash screen)\n"
+    "  --service URL          base address of the game web service (https://host:port)\n"
+    "  --pack-url URL         address of the data pack data.zip\n"
+    "  --ca FILE              PEM file of the certificate authorities trusted for those addresses\n"
     "  --os android           behave as on Android (touch pads, flick notes, no button icons)\n"
     "  --windowed             start in a window whatever the settings say\n"
     "  --res DIR              the packaged resources folder\n"
@@ -98,6 +102,17 @@ int parse_flags(int argc, char** argv, Flags& f)
             const char* v = value("a screen name");
             if (!v) return 2;
             f.game.first_screen = v;
+        } else if (a == "--service" || a == "--pack-url") {
+            const char* v = value("an http(s) address");
+            if (!v) return 2;
+            if (!engine::is_web_url(v)) return engine::print_error(a + " takes an http:// or https:// address"), 2;
+            (a == "--service" ? f.game.service_base_url : f.game.data_pack_url) = v;
+        } else if (a == "--ca") {
+            const char* v = value("a PEM file");
+            if (!v) return 2;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(v, ec)) return engine::print_error(std::string("--ca: no such file ") + v), 2;
+            f.game.ca_bundle = v;
         } else if (a == "--os") {
             const char* v = value("a system name");
             if (!v) return 2;

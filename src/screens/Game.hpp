@@ -27,8 +27,12 @@ struct GameOptions {
     std::string os_override;          // "android" behaves as on Android
     std::string config_dir_override;  // tests: where settings.cfg lives
     std::string documents_override;   // tests: the documents folder
-    std::string first_screen = "DevScreen";
+    std::string first_screen = "SplashScreen";
     std::string locale_override;
+    // Where the web requests go; empty: the build settings (tests and local runs point them at a local service).
+    std::string service_base_url;
+    std::string data_pack_url;
+    std::string ca_bundle;
 };
 
 class Game {

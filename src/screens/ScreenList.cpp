@@ -1,16 +1,32 @@
+#include "screens/About.hpp"
+#include "screens/CheckSaveData.hpp"
 #include "screens/DevScreen.hpp"
+#include "screens/DevStage.hpp"
+#include "screens/Help.hpp"
 #include "screens/LiveClearedRewards.hpp"
+#include "screens/MainScr.hpp"
+#include "screens/Scenario.hpp"
 #include "screens/Screen.hpp"
+#include "screens/ScrDownloadData.hpp"
 #include "screens/SelectBandToPlay.hpp"
 #include "screens/SelectSongScr.hpp"
 #include "screens/SongResults.hpp"
+#include "screens/SplashScreen.hpp"
 
 void register_screens(ScreenRegistry& r)
 {
     r.add("DevScreen", [](Game& g) { return std::make_unique<DevScreen>(g); });
     r.add("DevIcons", [](Game& g) { return std::make_unique<DevIcons>(g); });
+    r.add("DevStage", [](Game& g) { return std::make_unique<DevStage>(g); });
+    r.add("SplashScreen", [](Game& g) { return std::make_unique<SplashScreen>(g); });
+    r.add("CheckSaveData", [](Game& g) { return std::make_unique<CheckSaveData>(g); });
+    r.add("ScrDownloadData", [](Game& g) { return std::make_unique<ScrDownloadData>(g); });
+    r.add("MainScr", [](Game& g) { return std::make_unique<MainScr>(g); });
+    r.add("Help", [](Game& g) { return std::make_unique<Help>(g); });
+    r.add("About", [](Game& g) { return std::make_unique<About>(g); });
     r.add("SelectSongScr", [](Game& g) { return std::make_unique<SelectSongScr>(g); });
     r.add("SelectBandToPlay", [](Game& g) { return std::make_unique<SelectBandToPlay>(g); });
     r.add("SongResults", [](Game& g) { return std::make_unique<SongResults>(g); });
     r.add("LiveClearedRewards", [](Game& g) { return std::make_unique<LiveClearedRewards>(g); });
+    r.add("Scenario", [](Game& g) { return std::make_unique<Scenario>(g); });
 }
