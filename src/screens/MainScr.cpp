@@ -222,10 +222,10 @@ void MainScr::build_layout()
         auto* b = lp->add<Button>("Mode_" + option, g.tr(live_keys[i][1]), Vec2{320, 80});
         skin(r, b, true);
         b->position = {40.f + float(i) * 360.f, 100};
-        b->font_size = 26;
+        b->font_size = 23;
         b->bold = true;
         b->icon = r.texture(live_keys[i][3]);
-        b->icon_size = {44, 44};
+        b->icon_size = {40, 40};
         b->pressed.connect(*this, [this, option] { choose(option); });
         m_buttons.emplace_back(option, b);
         auto* d = lp->add<Label>("Desc_" + option, g.tr(live_keys[i][2]), 19);

@@ -213,6 +213,8 @@ void ScrDownloadData::start_download()
     m_chibi->anim()->play("idle");
     m_downloading = true;
     set_progress(0, 0);
+    // The file is about to be replaced: nothing may read it as a mounted pack meanwhile.
+    if (!m_path.empty()) g.resources.unmount(m_path);
     const int r = m_path.empty() ? int(ERR_FILE_BAD_PATH) : m_http->download_to_file(pack_url(g), m_path);
     print_line(std::to_string(r));
     if (r != OK) {
