@@ -1,11 +1,12 @@
 // Start-up on a headless game: the splash screen, the save check with its result table and name
 // rule, and the data-pack screen against a local HTTPS server.
+#include "BuildConfig.hpp"
+#include "engine/Animation.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/LineEdit.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
-#include "engine/Animation.hpp"
 #include "screens/CheckSaveData.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScrDownloadData.hpp"
@@ -13,8 +14,6 @@
 #include "screens/UniversalErrorMsg.hpp"
 #include "scripts/SaveData.hpp"
 #include "support/GameFixture.hpp"
-
-#include <BuildConfig.hpp>
 
 #include <nlohmann/json.hpp>
 
