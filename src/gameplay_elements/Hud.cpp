@@ -57,6 +57,12 @@ Label* centred_label(Node* holder, const std::string& name, const std::string& t
     return l;
 }
 
+// A message of the table, or its English text while the table does not have the key yet.
+std::string text_of(const Game& g, const std::string& key, const std::string& english)
+{
+    return g.translation.has(key) ? g.translation.tr(key) : english;
+}
+
 NinePatch* panel(Renderer& r, Node* parent, const std::string& name, Rect rect)
 {
     auto* p = parent->add<NinePatch>(name, r.texture("assets/ui/panel.png"), Vec2{rect.w, rect.h}, 24);
@@ -98,7 +104,7 @@ void Hud::build()
     m_score->bold = true;
     m_score->shadow = {0, 0, 0, 170};
     auto* added_holder = add<Node>("AddedScore");
-    added_holder->position = {256, 110};
+    added_holder->position = {392, 54};
     m_added = centred_label(added_holder, "Label", "", 24, 160, Color{255, 226, 120, 255});
     m_added->opacity = 0;
     m_added_anim = add<AnimationPlayer>("AddedScoreAnim");
@@ -106,9 +112,9 @@ void Hud::build()
         .key(m_added, Prop::Opacity, 0, 1.f)
         .key(m_added, Prop::Opacity, 0.45, 1.f)
         .key(m_added, Prop::Opacity, 0.7, 0.f)
-        .key(added_holder, Prop::PositionY, 0, 116.f)
-        .key(added_holder, Prop::PositionY, 0.25, 106.f)
-        .key(added_holder, Prop::PositionY, 0.7, 100.f);
+        .key(added_holder, Prop::PositionY, 0, 62.f)
+        .key(added_holder, Prop::PositionY, 0.25, 52.f)
+        .key(added_holder, Prop::PositionY, 0.7, 46.f);
 
     // Stamina, top right.
     auto* bar_panel = panel(r, this, "StaminaPanel", {772, 12, 430, 84});
@@ -171,14 +177,21 @@ void Hud::build()
     m_overlay->visible = false;
     m_pause_panel = m_overlay->add<Node>("PausePanel");
     panel(r, m_pause_panel, "Panel", {380, 200, 520, 300});
-    auto* pause_title = m_pause_panel->add<Label>("Title", g.tr("PAUSE"), 44);
+    auto* pause_title = m_pause_panel->add<Label>("Title", text_of(g, "PAUSE", "PAUSE"), 44);
     pause_title->bold = true;
     pause_title->align = Align::Center;
     pause_title->width = 520;
     pause_title->position = {380, 240};
-    auto* cont = hud_button(r, m_pause_panel, "Continue", g.tr("CONTINUE"), {410, 380}, {220, 62});
+    static const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
+    auto* pause_song = m_pause_panel->add<Label>("Song", g.vars.song_to_play_data.name + "  \u00B7  " +
+                                                            kDiffNames[std::clamp(m_stage.difficulty(), 0, 3)], 20);
+    pause_song->align = Align::Center;
+    pause_song->width = 520;
+    pause_song->position = {380, 312};
+    pause_song->color = {255, 200, 230, 255};
+    auto* cont = hud_button(r, m_pause_panel, "Continue", text_of(g, "CONTINUE", "Continue"), {410, 380}, {220, 62});
     cont->pressed.connect(*this, [this] { continue_live(); });
-    auto* ex = hud_button(r, m_pause_panel, "Exit", g.tr("EXIT"), {650, 380}, {220, 62});
+    auto* ex = hud_button(r, m_pause_panel, "Exit", text_of(g, "EXIT", "Exit"), {650, 380}, {220, 62});
     ex->pressed.connect(*this, [this] { exit_live(); });
 
     m_fail_panel = m_overlay->add<Node>("FailPanel");
@@ -187,13 +200,13 @@ void Hud::build()
     auto* drink = m_fail_panel->add<Sprite>("Drink", r.texture("assets/energy_drink.png"));
     drink->position = {640, 250};
     drink->size = {72, 72};
-    m_fail_label = m_fail_panel->add<Label>("Text", "", 24);
+    m_fail_label = m_fail_panel->add<Label>("Text", "", 22);
     m_fail_label->align = Align::Center;
-    m_fail_label->width = 620;
-    m_fail_label->position = {330, 300};
-    m_fail_accept = hud_button(r, m_fail_panel, "Accept", g.tr("ACCEPT"), {400, 420}, {220, 62});
+    m_fail_label->width = 640;
+    m_fail_label->position = {320, 300};
+    m_fail_accept = hud_button(r, m_fail_panel, "Accept", text_of(g, "ACCEPT", "Accept"), {400, 420}, {220, 62});
     m_fail_accept->pressed.connect(*this, [this] { spend_energy_drink(); });
-    auto* decline = hud_button(r, m_fail_panel, "Decline", g.tr("GIVEUP"), {660, 420}, {220, 62});
+    auto* decline = hud_button(r, m_fail_panel, "Decline", text_of(g, "GIVEUP", "Give up"), {660, 420}, {220, 62});
     decline->pressed.connect(*this, [this] { live_fail(); });
 
     auto* countdown_holder = m_overlay->add<Node>("Countdown");

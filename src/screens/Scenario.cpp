@@ -9,6 +9,7 @@
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/video/VideoPlayer.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
 #include "gameplay_elements/Hud.hpp"
 #include "gameplay_elements/LinkLine.hpp"
@@ -34,6 +35,7 @@ using namespace engine;
 namespace {
 
 constexpr std::size_t kMaxChartBytes = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxVideoBytes = 1024u * 1024u * 1024u;
 const Vec2 kRest{Scenario::kRestX, Scenario::kRestY};
 
 }  // namespace
@@ -113,7 +115,6 @@ Scenario::Scenario(Game& g) : Screen(g, "Scenario")
     m_has_video = song.video.has_value() && !g.is_android();
 
     build_stage();
-    build_details_panel();
 
     // Set-up, before any element is ready.
     m_scenery->set_darkness_alpha(float(cfg.get_real("live", "stage_alpha")));
@@ -122,7 +123,7 @@ Scenario::Scenario(Game& g) : Screen(g, "Scenario")
     m_song = std::make_unique<AudioPlayer>(g.mixer, "Music_live");
     m_song->set_stream(song.song_stream);
     m_song->finished.connect(*this, [this] { on_song_finished(); });
-    std::vector<std::uint8_t> bytes = read_chart_bytes(song.midi);
+    std::vector<std::uint8_t> bytes = read_song_file(song.midi, kMaxChartBytes);
     m_chart.set_chart(parse_midi(bytes));
     m_chart.note_event.connect(*this, [this](int note, bool on, double at) { on_chart_event(note, on, at); });
     const bool use_skills = g.vars.live.value("use_skills", false);
@@ -151,6 +152,12 @@ void Scenario::build_stage()
         cam.key(m_stage, Prop::ScaleX, keys[i], sc[i]).key(m_stage, Prop::ScaleY, keys[i], sc[i]);
     }
 
+    // The video of a song that has one takes the scenery's place, under its darkness layer.
+    m_video = m_stage->add<VideoPlayer>(r, "Video");
+    m_video->position = Vec2{} - kRest;
+    m_video->centered = false;
+    m_video->size = {1280, 720};
+    m_video->visible = false;
     m_scenery = m_stage->add<StageScenery>(g);
     m_scenery->position = Vec2{} - kRest;
     for (int i = 0; i < 6; ++i) {
@@ -187,6 +194,7 @@ void Scenario::build_stage()
     m_notes_layer->position = Vec2{} - kRest;
     m_notes_layer->add<Node>("Links");
 
+    build_details_panel();
     m_skill_display = add<SkillDisplay>(g);
     m_hud = add<Hud>(*this);
     m_timer_delay = add<Timer>("TimerDelay", m_d, true);
@@ -234,25 +242,25 @@ void Scenario::build_intro()
     });
 }
 
-std::vector<std::uint8_t> Scenario::read_chart_bytes(const std::string& path) const
+std::vector<std::uint8_t> Scenario::read_song_file(const std::string& path, std::size_t max_bytes) const
 {
     Game& g = game();
     if (path.empty()) return {};
     if (g.vars.song_to_play_data.setlist == "live" || path.rfind("res://", 0) == 0) {
-        if (auto bytes = g.resources.read(path, kMaxChartBytes)) return std::move(*bytes);
-        print_error("No se pudo leer la partitura " + path);
+        if (auto bytes = g.resources.read(path, max_bytes)) return std::move(*bytes);
+        print_error("No se pudo leer " + path);
         return {};
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxChartBytes) {
-        print_error("No se pudo leer la partitura " + path + (ec ? "" : " (demasiado grande)"));
+    if (ec || size > max_bytes) {
+        print_error("No se pudo leer " + path + (ec ? "" : " (demasiado grande)"));
         return {};
     }
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes(size);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
-        print_error("No se pudo leer la partitura " + path);
+        print_error("No se pudo leer " + path);
         return {};
     }
     return bytes;
@@ -267,8 +275,13 @@ void Scenario::ready()
 {
     Game& g = game();
     if (m_has_video) {
-        // No video player in this build: the scenery stays, so the stage is never left bare.
-        print_line("El video de la cancion no se reproduce en esta version: " + *g.vars.song_to_play_data.video);
+        // A video that cannot be played leaves the scenery in place, so the stage is never bare.
+        const std::string& path = *g.vars.song_to_play_data.video;
+        m_has_video = m_video->open(read_song_file(path, kMaxVideoBytes), path) == 0;
+        if (m_has_video) {
+            m_scenery->hide_scenery();
+            m_video->visible = true;
+        }
     }
     m_intro_anim->play("show");
     g.audio->play_sfx("live_start_people");
@@ -343,6 +356,7 @@ void Scenario::start_song_audio_when_due()
 void Scenario::on_delay_finished()
 {
     if (m_camera) m_stage_anim->play("live");
+    if (m_has_video) m_video->play(std::max(0.0, m_clock.now() - m_d));
     start_song_audio_when_due();
 }
 
@@ -353,6 +367,8 @@ void Scenario::on_frame_started(double)
     m_clock.update(game().app.frame_time(), paused);
     if (paused) return;
     start_song_audio_when_due();
+    // The video shows what the player hears, on the same clock as the notes.
+    if (m_has_video && m_video->is_playing()) m_video->sync_to(std::max(0.0, m_clock.now() - m_d));
     m_chart.update(m_clock.now());
     // A live whose song could not be loaded still ends, once the chart has played out.
     if (m_audio_started && !m_song->stream() && !m_song_ended && m_chart.finished() &&
@@ -535,6 +551,7 @@ void Scenario::set_stage_paused(bool paused)
     tree()->set_paused(paused);
     m_chart.set_paused(paused, m_clock.now());
     if (m_audio_started && !m_song_ended) m_song->set_paused(paused);
+    if (m_has_video) m_video->set_paused(paused);
 }
 
 void Scenario::_on_card_event(const std::string& event, const std::string&, const std::string& lane)
@@ -596,7 +613,8 @@ nlohmann::json Scenario::outcome() const
     Json counts = live.value("notes", Json::array({0, 0, 0, 0, 0}));
     std::vector<double> ms;
     ms.reserve(m_hit_errors.size());
-    for (double e : m_hit_errors) ms.push_back(e * 1000.0);
+    // Microseconds are the finest the clocks tell apart; rounding keeps the figures readable.
+    for (double e : m_hit_errors) ms.push_back(std::round(e * 1e6) / 1000.0);
     Json errors = {{"count", ms.size()}};
     if (!ms.empty()) {
         double sum = 0;

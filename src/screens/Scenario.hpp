@@ -24,6 +24,7 @@ class Label;
 class Sprite;
 class Timer;
 class Texture;
+class VideoPlayer;
 }  // namespace engine
 class ChibiOnStage;
 class Hud;
@@ -130,6 +131,7 @@ public:
     engine::AnimationPlayer* stage_anim() const { return m_stage_anim; }
     SkillDisplay* skill_display() const { return m_skill_display; }
     StageScenery* scenery() const { return m_scenery; }
+    engine::VideoPlayer* video() const { return m_video; }
     // Where the lane's pad stands in the stage's coordinates in each layout.
     static engine::Vec2 pad_position(int lane_index, bool rect);
 
@@ -156,7 +158,8 @@ private:
     void on_frame_started(double dt);
     void on_chart_event(int note, bool on, double at);
     int lane_of(int note) const;
-    std::vector<std::uint8_t> read_chart_bytes(const std::string& path) const;
+    // A file of the song: a packaged resource for built-in songs, a file on disk otherwise.
+    std::vector<std::uint8_t> read_song_file(const std::string& path, std::size_t max_bytes) const;
     void place_effects_on_pads();
     void stop_camera();
 
@@ -183,6 +186,7 @@ private:
     engine::AnimationPlayer* m_stage_anim = nullptr;
     engine::AnimationPlayer* m_intro_anim = nullptr;
     StageScenery* m_scenery = nullptr;
+    engine::VideoPlayer* m_video = nullptr;
     engine::Node* m_chibis = nullptr;
     engine::Node* m_pads_layer = nullptr;
     engine::Node* m_notes_layer = nullptr;

@@ -1,0 +1,175 @@
+// A live opened from the command line: the song folder (on disk or among the resources), and the
+// bot's run of a whole live printing its outcome as JSON.
+#include "gameplay_elements/LiveSong.hpp"
+#include "support/AudioFixtures.hpp"
+#include "support/LiveFixture.hpp"
+#include "support/SongFolderBuilder.hpp"
+
+#include <cstdio>
+#include <sstream>
+
+using namespace test_support;
+
+namespace {
+
+std::vector<std::uint8_t> silent_ogg(double seconds)
+{
+    return audio_fixtures::encode_ogg_vorbis(std::vector<float>(std::size_t(seconds * 22050) * 2, 0.f), 22050, 2);
+}
+
+void write_bytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& b)
+{
+    write_file(p, std::string(b.begin(), b.end()));
+}
+
+// A song folder: song.ini, a chart of six Hard taps and one hold, and a few seconds of silence.
+std::filesystem::path make_song(const std::filesystem::path& dir, bool with_audio = true, bool with_chart = true)
+{
+    write_file(dir / "song.ini", "[song]\nid = \"cli_song\"\nname = \"Command Line\"\nartist = \"Bot\"\nalbum = \"Tests\"\n");
+    if (with_chart) {
+        std::vector<ChartEvent> ev;
+        for (int i = 0; i < 6; ++i) add_tap(ev, 0.5 + 0.3 * i, Scenario::notes_dict[2][i]);
+        add_hold(ev, 2.5, 0.8, Scenario::notes_dict[2][2]);
+        write_bytes(dir / "notes.mid", chart_bytes(ev));
+    }
+    if (with_audio) write_bytes(dir / "guitar.ogg", silent_ogg(5));
+    return dir;
+}
+
+class LiveSongFolder : public GameFixture {};
+
+struct RunResult {
+    int code;
+    std::string out;
+};
+
+RunResult run_game(const std::filesystem::path& home, const std::string& args)
+{
+    const std::string cmd = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' '" +
+                            ENCORE_BINARY + "' --headless " + args + " 2>&1";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+nlohmann::json last_json_line(const std::string& out)
+{
+    std::istringstream in(out);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty() && line.front() == '{') last = line;
+    return last.empty() ? nlohmann::json() : nlohmann::json::parse(last, nullptr, false);
+}
+
+}  // namespace
+
+TEST_F(LiveSongFolder, ReadsAFolderOnDiskOrAmongTheResources)
+{
+    boot();
+    SongToPlay song;
+    std::string error;
+    const auto disk = make_song(dir / "songs" / "cli");
+    ASSERT_TRUE(load_live_song(*game, disk.string(), song, &error)) << error;
+    EXPECT_EQ(song.name, "Command Line");
+    EXPECT_EQ(song.artist, "Bot");
+    EXPECT_EQ(song.album, "Tests");
+    EXPECT_EQ(song.id, "cli_song");
+    EXPECT_EQ(song.setlist, "custom_songs");
+    EXPECT_EQ(song.midi, (disk / "notes.mid").string());
+    ASSERT_TRUE(song.song_stream);
+    EXPECT_NEAR(song.song_stream->length_seconds(), 5.0, 0.05);
+    EXPECT_FALSE(song.cover);
+
+    ASSERT_TRUE(load_live_song(*game, "live_songs/starting_line", song, &error)) << error;
+    EXPECT_EQ(song.name, "Starting Line");
+    EXPECT_EQ(song.setlist, "live");
+    EXPECT_EQ(song.midi, "live_songs/starting_line/notes.mid");
+    EXPECT_TRUE(song.song_stream);
+    EXPECT_TRUE(song.cover);
+}
+
+struct BadFolderCase {
+    const char* what;
+    std::function<std::string(const std::filesystem::path&)> make;  // the DIR argument
+    const char* message;
+};
+
+void PrintTo(const BadFolderCase& c, std::ostream* os) { *os << c.what; }
+
+class LiveBadSongFolder : public LiveSongFolder, public ::testing::WithParamInterface<BadFolderCase> {};
+
+TEST_P(LiveBadSongFolder, AClearReasonAndNoLive)
+{
+    boot();
+    SongToPlay song;
+    std::string error;
+    EXPECT_FALSE(load_live_song(*game, GetParam().make(dir), song, &error)) << GetParam().what;
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LiveBadSongFolder,
+    ::testing::Values(
+        BadFolderCase{"no audio", [](const auto& d) { return make_song(d / "a", false).string(); }, "guitar.ogg"},
+        BadFolderCase{"no chart", [](const auto& d) { return make_song(d / "b", true, false).string(); }, "notes.mid"},
+        BadFolderCase{"audio that is not Vorbis",
+                      [](const auto& d) {
+                          auto p = make_song(d / "c", false);
+                          write_file(p / "guitar.ogg", "OggS but not really");
+                          return p.string();
+                      },
+                      "cannot be decoded"},
+        BadFolderCase{"nowhere", [](const auto& d) { return (d / "missing").string(); }, "no such song folder"},
+        BadFolderCase{"unknown resource", [](const auto&) { return std::string("live_songs/none"); }, "no such song folder"},
+        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../etc"); }, "no such song folder"}));
+
+TEST_F(LiveSongFolder, TheBotPlaysAWholeLiveAndPrintsItsOutcome)
+{
+    const auto song = make_song(dir / "song");
+    RunResult r = run_game(dir / "home", "--live '" + song.string() + "' --autoplay --diff 2");
+    ASSERT_EQ(r.code, 0) << r.out;
+    nlohmann::json out = last_json_line(r.out);
+    ASSERT_TRUE(out.is_object()) << r.out;
+    EXPECT_EQ(out["notes_spawned"], 8);  // six taps, a hold's head and its end note
+    EXPECT_EQ(out["judgements"]["perfect"], 8);
+    EXPECT_EQ(out["misses"], 0);
+    EXPECT_EQ(out["max_combo"], 8);
+    EXPECT_EQ(out["stamina"], 1000);
+    EXPECT_TRUE(out["cleared"].get<bool>());
+    EXPECT_EQ(out["hit_error_ms"]["count"], 8);
+
+    r = run_game(dir / "home", "--live '" + song.string() + "' --autoplay --offset-ms 60 --fps 144");
+    out = last_json_line(r.out);
+    EXPECT_EQ(out["judgements"]["great"], 8) << r.out;
+    EXPECT_NEAR(out["hit_error_ms"]["mean"].get<double>(), 60.0, 0.01);
+    EXPECT_NEAR(out["hit_error_ms"]["max"].get<double>(), 60.0, 0.01);
+}
+
+struct FlagCase {
+    const char* args;
+    const char* message;
+};
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.args; }
+
+class LiveBadFlags : public LiveSongFolder, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(LiveBadFlags, RefusedWithAMessage)
+{
+    RunResult r = run_game(dir / "home", GetParam().args);
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find(GetParam().message), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LiveBadFlags,
+                         ::testing::Values(FlagCase{"--live live_songs/starting_line --diff 4", "--diff takes"},
+                                           FlagCase{"--live live_songs/starting_line --diff 1.5", "--diff takes"},
+                                           FlagCase{"--live live_songs/starting_line --autoplay --jitter-ms -3", "--jitter-ms"},
+                                           FlagCase{"--live live_songs/starting_line --seed x", "--seed"},
+                                           FlagCase{"--live /no/such/folder", "no such song folder"},
+                                           FlagCase{"--live", "needs a song folder"}));
