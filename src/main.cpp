@@ -210,10 +210,6 @@ int main(int argc, char** argv)
         if (flags.diff) game.vars.player["selected_diff"] = *flags.diff;
         game.vars.reset_live_vars();
         game.vars.live["use_skills"] = true;
-        if (flags.autoplay) {
-            bot = std::make_unique<Autoplay>(game, flags.bot);
-            bot->attach(app);
-        }
         if (flags.app.headless)
             app.add_frame_hook([&](double) {
                 auto* stage = dynamic_cast<Scenario*>(game.current_screen());
@@ -223,6 +219,12 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
                 if (script_text.empty()) app.quit(0);
             });
+    }
+
+    // The bot plays every live of the run, whichever way it was reached.
+    if (flags.autoplay) {
+        bot = std::make_unique<Autoplay>(game, flags.bot);
+        bot->attach(app);
     }
 
     std::unique_ptr<engine::Automation> automation;
