@@ -1,6 +1,7 @@
 // Judging: presses at their own time stamps against the timing zones, holds and their end
 // notes, stamina per judgement and difficulty, the energy drinks and the pause keys.
 #include "engine/ui/Button.hpp"
+#include "scripts/Audio.hpp"
 #include "scripts/SaveData.hpp"
 #include "support/LiveFixture.hpp"
 
@@ -282,3 +283,119 @@ TEST_F(LiveJudgement, PauseKeysWaitForTheInputGuard)
     to_stage_time(7.0);
     EXPECT_EQ(counts(), one(PERFECT));
 }
+
+struct SwipeCase {
+    engine::Vec2 drag;
+    const char* direction;
+};
+
+void PrintTo(const SwipeCase& c, std::ostream* os) { *os << c.drag.x << "," << c.drag.y; }
+
+class LiveSwipe : public ::testing::TestWithParam<SwipeCase> {};
+
+TEST_P(LiveSwipe, TheVerticalAxisIsTestedFirst)
+{
+    EXPECT_EQ(Pad::swipe_direction({100, 100}, engine::Vec2{100, 100} + GetParam().drag), GetParam().direction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LiveSwipe,
+                         ::testing::Values(SwipeCase{{100, 31}, "down"}, SwipeCase{{30, 30}, "center"},
+                                           SwipeCase{{-31, 0}, "left"}, SwipeCase{{31, -30}, "right"},
+                                           SwipeCase{{0, -45}, "up"}, SwipeCase{{-200, -31}, "up"}));
+
+struct TouchCase {
+    const char* what;
+    const char* os;
+    const char* layout;
+    bool flick;       // the note sounds under the flick marker
+    const char* how;  // "key", "touch" or "swipe", at the note's arrival
+    int judged;
+};
+
+void PrintTo(const TouchCase& c, std::ostream* os) { *os << c.what; }
+
+class LiveTouch : public LiveJudgement, public ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(LiveTouch, TouchesPlayThePadsWhereTheyShould)
+{
+    const TouchCase& c = GetParam();
+    std::vector<ChartEvent> ev;
+    if (c.flick) ev = {{0.9, 116, true}, {1.2, 116, false}};
+    add_tap(ev, 1.0, kN3Hard);
+    LiveOptions o;
+    o.os = c.os;
+    const std::string layout = c.layout;
+    o.prepare = [layout](Game& g) { g.config->set_conf_value("controls", "layout", layout); };
+    ASSERT_TRUE(open_live(chart_bytes(ev), o));
+    const engine::Vec2 at = stage->pads_layer()->global_transform().apply(stage->pad("N3")->position);
+    const std::string how = c.how;
+    using T = engine::InputEvent::Type;
+    if (how == "key") {
+        tap_at("N3", 1.9);
+    } else {
+        schedule(how == "swipe" ? 1.87 : 1.9, [at](double s) { return engine::InputEvent::make_touch(T::TouchDown, at, s, 1); });
+        if (how == "swipe")
+            schedule(1.9, [at](double s) {
+                auto m = engine::InputEvent::make_touch(T::TouchMove, at + engine::Vec2{0, 40}, s, 1);
+                m.relative = {0, 40};
+                return m;
+            });
+        schedule(1.95, [at](double s) { return engine::InputEvent::make_touch(T::TouchUp, at, s, 1); });
+    }
+    to_stage_time(3.0);
+    EXPECT_EQ(counts(), one(c.judged));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LiveTouch,
+    ::testing::Values(TouchCase{"android touch", "android", "key", false, "touch", PERFECT},
+                      TouchCase{"android keys are off", "android", "key", false, "key", MISS},
+                      TouchCase{"android flick needs a swipe", "android", "key", true, "touch", MISS},
+                      TouchCase{"android flick swiped", "android", "key", true, "swipe", PERFECT},
+                      TouchCase{"desktop keys", "", "key", false, "key", PERFECT},
+                      TouchCase{"desktop touch does nothing", "", "key", false, "touch", MISS},
+                      TouchCase{"hidden layout: no keys", "", "hidden", false, "key", MISS},
+                      TouchCase{"hidden layout: touch", "", "hidden", false, "touch", PERFECT}));
+
+struct FeedbackCase {
+    const char* what;
+    const char* os;
+    bool flick;
+    double press;  // stage time of the press (the note arrives at 1.9)
+    int quick_glows, hit_glows;
+};
+
+void PrintTo(const FeedbackCase& c, std::ostream* os) { *os << c.what; }
+
+class LivePressFeedback : public LiveJudgement, public ::testing::WithParamInterface<FeedbackCase> {};
+
+TEST_P(LivePressFeedback, APressThatHitsNothingGlowsQuickly)
+{
+    const FeedbackCase& c = GetParam();
+    std::vector<ChartEvent> ev;
+    if (c.flick) ev = {{0.9, 116, true}, {1.2, 116, false}};
+    add_tap(ev, 1.0, kN3Hard);
+    LiveOptions o;
+    o.os = c.os;
+    ASSERT_TRUE(open_live(chart_bytes(ev), o));
+    const engine::Vec2 at = stage->pads_layer()->global_transform().apply(stage->pad("N3")->position);
+    if (std::string(c.os) == "android")
+        schedule(c.press, [at](double s) { return engine::InputEvent::make_touch(engine::InputEvent::Type::TouchDown, at, s, 1); });
+    else
+        key_at("N3", true, c.press);
+    to_stage_time(c.press);
+    auto count = [&](const char* name) {
+        int n = 0;
+        for (const auto& e : game->effects_layer->children()) n += e->name() == name;
+        return n;
+    };
+    EXPECT_EQ(count("PadGlowAnimQuick"), c.quick_glows);
+    EXPECT_EQ(count("PadGlowAnim"), c.hit_glows);
+    EXPECT_EQ(game->audio->is_sfx_playing("pad_press"), c.quick_glows > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LivePressFeedback,
+                         ::testing::Values(FeedbackCase{"lane without notes", "", false, 1.0, 1, 0},
+                                           FeedbackCase{"note still far away", "", false, 1.6, 1, 0},
+                                           FeedbackCase{"note hit", "", false, 1.9, 0, 1},
+                                           FeedbackCase{"flick note in its zones", "android", true, 1.9, 0, 0}));

@@ -144,7 +144,8 @@ bool Pad::takes_keys() const
 
 bool Pad::takes_touch() const
 {
-    if (!m_android || !m_initialised || !is_visible_in_tree()) return false;
+    // The touch button plays the pad on Android, and wherever the keys are switched off.
+    if (!(m_android || input_icons == "hidden") || !m_initialised || !is_visible_in_tree()) return false;
     return m_stage.game().vars.live.value("stamina_now", 0) > 0;
 }
 
