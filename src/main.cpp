@@ -2,6 +2,7 @@
 #include "engine/App.hpp"
 #include "engine/Automation.hpp"
 #include "engine/Console.hpp"
+#include "engine/Drawables.hpp"
 #include "engine/Http.hpp"
 #include "gameplay_elements/Autoplay.hpp"
 #include "gameplay_elements/LiveSong.hpp"
@@ -156,6 +157,21 @@ int parse_flags(int argc, char** argv, Flags& f)
     return -1;
 }
 
+// The texts a player can read on a screen, in drawing order: what `print screen` shows.
+void collect_texts(const engine::Node* node, nlohmann::json& out)
+{
+    if (!node || !node->visible) return;
+    if (auto* label = dynamic_cast<const engine::Label*>(node); label && !label->text.empty()) out.push_back(label->text);
+    for (const auto& c : node->children()) collect_texts(c.get(), out);
+}
+
+nlohmann::json visible_texts(const engine::Node* screen)
+{
+    nlohmann::json out = nlohmann::json::array();
+    collect_texts(screen, out);
+    return out;
+}
+
 std::optional<std::string> read_text(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -234,6 +250,7 @@ int main(int argc, char** argv)
         hooks.print_record = [&](const std::string& name) -> std::optional<std::string> {
             if (name == "player") return game.vars.player.dump();
             if (name == "live") return game.vars.live.dump();
+            if (name == "screen") return visible_texts(game.current_screen()).dump();
             return std::nullopt;
         };
         hooks.song_clock = [&]() -> std::optional<double> {
