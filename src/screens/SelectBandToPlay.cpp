@@ -69,20 +69,19 @@ void SelectBandToPlay::ready()
     m_details = add<element_BandMemberDetails>(g);
     m_details->position = {40, 180};
 
+    // Drinks and passes left, under the band.
     auto* drink_icon = add<Sprite>("DrinkIcon", r.texture("assets/energy_drink.png"));
-    drink_icon->position = {1160, 250};
-    drink_icon->size = {64, 64};
+    drink_icon->position = {80, 664};
+    drink_icon->size = {52, 52};
     m_drinks = add<Label>("Drinks", "", 30);
     m_drinks->bold = true;
-    m_drinks->position = {1160, 285};
-    m_drinks->align = Align::Center;
+    m_drinks->position = {112, 646};
     auto* pass_icon = add<Sprite>("PassIcon", r.texture("assets/live_pass.png"));
-    pass_icon->position = {1160, 380};
-    pass_icon->size = {64, 64};
+    pass_icon->position = {260, 664};
+    pass_icon->size = {52, 52};
     m_passes = add<Label>("Passes", "", 30);
     m_passes->bold = true;
-    m_passes->position = {1160, 415};
-    m_passes->align = Align::Center;
+    m_passes->position = {292, 646};
     m_drinks->text = std::to_string(g.vars.player.value("energy_drink", 0));
     m_passes->text = std::to_string(g.vars.player.value("live_pass", 0));
 
