@@ -132,6 +132,8 @@ TEST(SongDBId, FolderNameAndLocalSecondMinuteHourWithoutBlanks)
 TEST_F(SongDBTest, GeneratedIdIsWrittenBackAndStaysAcrossScansAndRuns)
 {
     songs->song("My Song", song_ini("", "Mine"));
+    const fs::path ini_path = songs->songs_dir() / "My Song" / "song.ini";
+    fs::permissions(ini_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::string id = "2b196f7787be0fbdc071e996257d5ba0";
 
     ASSERT_EQ(scan(), ScanResult(kOK));
@@ -145,6 +147,8 @@ TEST_F(SongDBTest, GeneratedIdIsWrittenBackAndStaysAcrossScansAndRuns)
     EXPECT_EQ(ini.get_string("song", "id"), id);
     EXPECT_EQ(ini.get_string("song", "name"), "Mine");
     EXPECT_EQ(ini.get_int("diff", "pro"), 4);
+    EXPECT_EQ(fs::status(ini_path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(fs::exists(ini_path.string() + engine::kReplaceTempSuffix));
 
     // Later: the clock has moved, the id has not.
     clock_now = local_clock(20, 30, 40);

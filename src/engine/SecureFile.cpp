@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -232,23 +235,40 @@ int replace_file_durably(const std::string& path, std::span<const std::uint8_t> 
     return OK;
 }
 
-std::vector<int> replace_files_durably(const std::vector<FileReplacement>& files)
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned max_threads)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads_wanted = std::min<std::size_t>({cores, std::max(1u, max_threads), (count + 63) / 64});
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads_wanted; ++t) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; the calling thread does the rest
+        }
+    }
+    run();
+    for (auto& h : helpers) h.join();
+}
+
+std::vector<int> replace_files_atomically(const std::vector<FileReplacement>& files)
 {
 #ifdef __linux__
-    namespace fs = std::filesystem;
     std::vector<int> results(files.size(), ERR_FILE_CANT_WRITE);
-    // One open descriptor per file system, for syncfs: one flush covers every file written there.
-    std::vector<std::pair<dev_t, int>> devices;
-    std::vector<std::size_t> written;
-    written.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    std::vector<dev_t> device(files.size());
+    std::vector<char> written(files.size(), 0);
+    run_in_parallel(files.size(), [&](std::size_t i) {
         const std::string tmp = files[i].path + kReplaceTempSuffix;
         struct stat old {};
         const mode_t mode = ::stat(files[i].path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             results[i] = ERR_FILE_CANT_OPEN;
-            continue;
+            return;
         }
         ::fchmod(fd, mode);
         const std::string& bytes = files[i].bytes;
@@ -261,36 +281,37 @@ std::vector<int> replace_files_durably(const std::vector<FileReplacement>& files
             else done += static_cast<std::size_t>(n);
         }
         struct stat st {};
-        if (ok && ::fstat(fd, &st) == 0) {
-            auto known = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.first == st.st_dev; });
-            if (known == devices.end()) {
-                devices.emplace_back(st.st_dev, fd);
-                fd = -1;  // kept open for the flush
-            }
-        }
-        if (fd >= 0 && ::close(fd) != 0) ok = false;
+        ok = ok && ::fstat(fd, &st) == 0;
+        ok = ::close(fd) == 0 && ok;
         if (!ok) {
             ::unlink(tmp.c_str());
-            continue;
+            return;
         }
-        written.push_back(i);
-    }
-    // The new contents are on disk before any rename makes them the files' contents...
+        device[i] = st.st_dev;
+        written[i] = 1;
+    });
+
+    // One flush per file system covers every file written there: the new contents are on disk
+    // before any rename makes them the files' contents.
+    std::vector<dev_t> flushed_devices;
     bool flushed = true;
-    for (const auto& [dev, fd] : devices) flushed = ::syncfs(fd) == 0 && flushed;
-    for (std::size_t i : written) {
-        const std::string tmp = files[i].path + kReplaceTempSuffix;
-        if (!flushed || ::rename(tmp.c_str(), files[i].path.c_str()) != 0) {
-            ::unlink(tmp.c_str());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!written[i] || std::find(flushed_devices.begin(), flushed_devices.end(), device[i]) != flushed_devices.end())
             continue;
-        }
-        results[i] = OK;
+        flushed_devices.push_back(device[i]);
+        const std::string tmp = files[i].path + kReplaceTempSuffix;
+        int fd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        flushed = fd >= 0 && ::syncfs(fd) == 0 && flushed;
+        if (fd >= 0) ::close(fd);
     }
-    // ...and the renames are on disk before the call returns.
-    for (const auto& [dev, fd] : devices) {
-        ::syncfs(fd);
-        ::close(fd);
-    }
+    // The renames reach the disk with the file system's next flush: until then a crash leaves
+    // the old files, still whole.
+    run_in_parallel(files.size(), [&](std::size_t i) {
+        if (!written[i]) return;
+        const std::string tmp = files[i].path + kReplaceTempSuffix;
+        if (flushed && ::rename(tmp.c_str(), files[i].path.c_str()) == 0) results[i] = OK;
+        else ::unlink(tmp.c_str());
+    });
     return results;
 #else
     std::vector<int> results;

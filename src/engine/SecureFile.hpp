@@ -1,6 +1,6 @@
 // Files that must survive crashes and tampering: bounded whole-file reads, durable replacement
-// (temporary file, flush, rename, flush of the folder) and sealed files, encrypted and
-// authenticated with a key derived from a pass phrase.
+// (temporary file, flush, rename, flush of the folder), batches of such replacements, and sealed
+// files, encrypted and authenticated with a key derived from a pass phrase.
 //
 // Sealed file layout (all integers little-endian):
 //   0  8  magic "ENCSEAL1"
@@ -40,20 +40,28 @@ using ReplaceHook = std::function<bool(ReplaceStage)>;
 inline constexpr const char* kReplaceTempSuffix = ".encore-tmp";
 
 // Replaces `path` with `bytes` so that a crash or a full disk leaves either the old or the new file
-// whole: the bytes go to "<path>.encore-tmp" in the same folder, are flushed, renamed over `path`, and the
-// folder is flushed. Returns OK, ERR_FILE_CANT_OPEN (the temporary file cannot be made),
+// whole: the bytes go to "<path>.encore-tmp" in the same folder, are flushed, renamed over `path`,
+// and the folder is flushed. Returns OK, ERR_FILE_CANT_OPEN (the temporary file cannot be made),
 // ERR_FILE_CANT_WRITE (writing, flushing or renaming failed; the old file is untouched) or FAILED
 // (stopped by the hook).
 int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceHook& hook = {});
+
+// Runs work(0) .. work(count - 1) on up to `max_threads` threads, the calling one included, and
+// returns when all are done; small counts stay on the calling thread. Each call of `work` must
+// touch only its own data: for file work that waits on the disk, never for game state.
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned max_threads = 8);
 
 struct FileReplacement {
     std::string path;
     std::string bytes;
 };
-// Replaces many files the same way with a few flushes of the file system for all of them instead
-// of two per file (on Linux; elsewhere one replacement after the other). A file keeps its
-// permissions. Returns a code per file, as replace_file_durably does.
-std::vector<int> replace_files_durably(const std::vector<FileReplacement>& files);
+// Replaces many files at once so that a crash leaves each either old or new, whole: all new
+// contents are written to temporary files and flushed with one flush of the file system (on
+// Linux; elsewhere each file is replaced durably in turn), then renamed over the files. The
+// renames are not flushed here; they reach the disk with the next flush (a crash before it
+// leaves the old files). A file keeps its permissions. Returns a code per file, as
+// replace_file_durably does.
+std::vector<int> replace_files_atomically(const std::vector<FileReplacement>& files);
 
 class SecureFile {
 public:

@@ -109,8 +109,10 @@ std::vector<std::string> SongDB::get_files(const std::string& path) const
 
 namespace {
 
-// Reads a song.ini from the resources or from a file. Whatever cannot be read is told on the console.
-engine::IniLoad read_song_ini(const engine::Resources* resources, const std::string& path, engine::IniFile& ini)
+// Reads a song.ini from the resources or from a file. What cannot be read is told in the result's
+// message, and on the console when `print` is set.
+engine::IniLoad read_song_ini(const engine::Resources* resources, const std::string& path, engine::IniFile& ini,
+                              bool print = true)
 {
     engine::IniLoad load;
     if (is_resource_path(path)) {
@@ -126,7 +128,7 @@ engine::IniLoad read_song_ini(const engine::Resources* resources, const std::str
     } else {
         load = ini.load(path, SongDB::kMaxSongIniBytes);
     }
-    if (!load.message.empty()) engine::print_line(load.message);
+    if (print && !load.message.empty()) engine::print_line(load.message);
     return load;
 }
 
@@ -138,6 +140,13 @@ std::string writable_path(const std::string& path)
     fs::path target = fs::weakly_canonical(path, ec);
     return ec ? path : target.string();
 }
+
+// What the scan learns from one song folder.
+struct FolderScan {
+    bool usable = true;
+    engine::IniFile ini;
+    engine::IniLoad load;
+};
 
 }  // namespace
 
@@ -151,16 +160,30 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
 
     const bool live = setlist == "live";
     const std::string folder = set_folder(setlist);
-    std::vector<std::string> dirs = get_dirs(folder);
-    if (!live) {
-        std::erase_if(dirs, [&](const std::string& dir) {
-            const std::vector<std::string> files = get_files(folder + "/" + dir);
+    const std::vector<std::string> dirs = get_dirs(folder);
+
+    // Folders are examined and their song.ini read on a few threads (the packaged resources, on
+    // the calling thread only); everything else happens below, in listing order.
+    std::vector<FolderScan> scans(dirs.size());
+    auto read_folder = [&](std::size_t i) {
+        const std::string dir_path = folder + "/" + dirs[i];
+        if (!live) {
+            const std::vector<std::string> files = get_files(dir_path);
             for (const char* required : kRequiredFiles)
-                if (!std::binary_search(files.begin(), files.end(), std::string(required))) return true;
-            return false;
-        });
+                if (!std::binary_search(files.begin(), files.end(), std::string(required))) {
+                    scans[i].usable = false;
+                    return;
+                }
+        }
+        scans[i].load = read_song_ini(m_resources, dir_path + "/song.ini", scans[i].ini, false);
+    };
+    if (live) {
+        for (std::size_t i = 0; i < dirs.size(); ++i) read_folder(i);
+    } else {
+        engine::run_in_parallel(dirs.size(), read_folder);
     }
-    if (dirs.empty()) return std::string("EMPTY");
+    if (std::none_of(scans.begin(), scans.end(), [](const FolderScan& f) { return f.usable; }))
+        return std::string("EMPTY");
 
     Json* progress = nullptr;
     if (m_vars.player.is_object()) {
@@ -177,14 +200,17 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     entries.reserve(dirs.size());
     position.reserve(dirs.size());
 
-    // Ids are written back together at the end, so the file system is flushed twice for all
-    // of them rather than twice per song.
+    // Ids are written back together at the end, so the file system is flushed once for all of
+    // them rather than twice per song; the save written after the scan flushes the renames.
     std::vector<engine::FileReplacement> write_backs;
 
-    for (const std::string& dir : dirs) {
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        if (!scans[i].usable) continue;
+        const std::string& dir = dirs[i];
         const std::string ini_path = folder + "/" + dir + "/song.ini";
-        engine::IniFile ini;
-        const engine::IniLoad load = read_song_ini(m_resources, ini_path, ini);
+        engine::IniFile& ini = scans[i].ini;
+        const engine::IniLoad& load = scans[i].load;
+        if (!load.message.empty()) engine::print_line(load.message);
         std::string id = ini.get_string("song", "id");
         if (id.empty()) {
             id = make_song_id(dir, now());
@@ -209,7 +235,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         }
     }
 
-    const std::vector<int> written = engine::replace_files_durably(write_backs);
+    const std::vector<int> written = engine::replace_files_atomically(write_backs);
     for (std::size_t i = 0; i < written.size(); ++i)
         if (written[i] != engine::OK) engine::print_line("No se pudo escribir el id en " + write_backs[i].path);
 
