@@ -1,6 +1,6 @@
 // Band skills during a live: charging by judged notes, the queue, the timed effects on judgements
 // and the one-shot stamina skills.
-#include "engine/Timer.hpp"
+#include "gameplay_elements/StageTimer.hpp"
 #include "support/LiveFixture.hpp"
 
 using namespace test_support;
@@ -115,3 +115,29 @@ TEST_F(LiveSkills, StaminaMaxAddGoesAboveTheMaximum)
     stage->hud()->update_stamina(500);
     EXPECT_EQ(live_int("stamina_now"), 1000);
 }
+
+class LiveSkillMoment : public LiveSkills, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveSkillMoment, ASkillEndsAtItsExactMomentAtAnyFrameRate)
+{
+    // N1's score skill fires at the 20th note (6.15 s) and ends 5 s later, at 11.15 s: a note hit
+    // 5 ms before that scores the bonus and one hit 5 ms after does not, whatever the frame rate.
+    std::vector<ChartEvent> ev;
+    for (int k = 1; k <= 20; ++k) add_tap(ev, kStart + kStep * (k - 1), Scenario::notes_dict[2][2]);
+    add_tap(ev, 11.145 - kD, Scenario::notes_dict[2][0]);
+    add_tap(ev, 11.155 - kD, Scenario::notes_dict[2][5]);
+    LiveOptions o;
+    o.use_skills = true;
+    o.fps = GetParam();
+    ASSERT_TRUE(open_live(chart_bytes(ev), o));
+    for (int k = 1; k <= 20; ++k) tap_at("N3", arrival(k), 0.02);
+    tap_at("N1", 11.145, 0.02);
+    tap_at("N6", 11.155, 0.02);
+    // Both late notes may fall into one frame: their scores tell on which side of the end each was.
+    to_stage_time(11.2);
+    EXPECT_EQ(live_int("score"), 20 * 500 + 1000 + 500);
+    EXPECT_EQ(active(), "accuracy_improve_good_great");  // N4 took over at the end
+    EXPECT_NEAR(stage->pad("N4")->time_active()->deadline(), 11.15 + 8, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, LiveSkillMoment, ::testing::Values(30, 60, 240));

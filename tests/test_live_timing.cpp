@@ -89,8 +89,12 @@ struct DiffCase {
     const char* os;
     bool flicks;  // the chart marks a section with the flick note
     bool swipes;  // and the bot swipes through it
+    const char* pads = "curve";
 };
-void PrintTo(const DiffCase& c, std::ostream* os) { *os << (*c.os ? c.os : "desktop") << ", difficulty " << c.diff; }
+void PrintTo(const DiffCase& c, std::ostream* os)
+{
+    *os << (*c.os ? c.os : "desktop") << ", difficulty " << c.diff << ", " << c.pads;
+}
 
 class LiveBotPerfect : public LiveTiming, public ::testing::WithParamInterface<DiffCase> {};
 
@@ -102,6 +106,7 @@ TEST_P(LiveBotPerfect, ExactPlayIsAllPerfect)
     LiveOptions o;
     o.diff = c.diff;
     o.os = c.os;
+    o.pad_mode = c.pads;
     o.camera = true;
     o.song_seconds = length + 3;
     ASSERT_TRUE(open_live(chart, o));
@@ -122,7 +127,8 @@ TEST_P(LiveBotPerfect, ExactPlayIsAllPerfect)
 INSTANTIATE_TEST_SUITE_P(Difficulties, LiveBotPerfect,
                          ::testing::Values(DiffCase{0, "", false, false}, DiffCase{1, "", false, false},
                                            DiffCase{2, "", false, false}, DiffCase{3, "", true, false},
-                                           DiffCase{2, "android", true, true}, DiffCase{0, "android", true, false}));
+                                           DiffCase{2, "android", true, true}, DiffCase{0, "android", true, false},
+                                           DiffCase{3, "", false, false, "rect"}, DiffCase{2, "android", true, true, "rect"}));
 
 TEST_F(LiveTiming, SamePlayGivesTheSameResultAtAnyFrameRate)
 {
@@ -133,6 +139,7 @@ TEST_F(LiveTiming, SamePlayGivesTheSameResultAtAnyFrameRate)
         LiveOptions o;
         o.fps = fps;
         o.camera = true;
+        o.use_skills = true;  // skills start and end at exact stage times too
         o.song_seconds = length + 3;
         ASSERT_TRUE(open_live(chart, o));
         AutoplayOptions bot_options;
@@ -148,7 +155,8 @@ TEST_F(LiveTiming, SamePlayGivesTheSameResultAtAnyFrameRate)
     }
     const auto& first = results[0];
     EXPECT_GT(first["judgements"]["great"].get<int>(), 10);
-    EXPECT_GT(first["judgements"]["good"].get<int>(), 5);
+    EXPECT_GT(first["judgements"]["good"].get<int>() + first["judgements"]["bad"].get<int>(), 3);
+    EXPECT_GT(first["score"].get<int>(), 500 * first["notes_spawned"].get<int>() / 2);
     for (std::size_t i = 1; i < results.size(); ++i) {
         EXPECT_EQ(results[i]["judgements"], first["judgements"]);
         EXPECT_EQ(results[i]["score"], first["score"]);

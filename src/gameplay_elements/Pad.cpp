@@ -5,8 +5,8 @@
 #include "engine/Area.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
-#include "engine/Timer.hpp"
 #include "gameplay_elements/Note.hpp"
+#include "gameplay_elements/StageTimer.hpp"
 #include "gameplay_elements/TimingZones.hpp"
 #include "screens/Game.hpp"
 #include "screens/Scenario.hpp"
@@ -63,11 +63,11 @@ Pad::Pad(Scenario& stage, std::string lane) : Node(lane), id(lane), m_stage(stag
         .key(m_sustain_glow, Prop::Opacity, 0.25, 0.7f)
         .key(m_sustain_glow, Prop::Opacity, 0.5, 1.f);
     m_offscreen = add<Node>("OffScreenPosForNote");
-    m_active = add<Timer>("TimeActive", kDefaultActiveWait, true);
-    m_cooldown = add<Timer>("TimeCooldown", kDefaultCooldownWait, true);
+    m_active = add<StageTimer>("TimeActive", kDefaultActiveWait);
+    m_cooldown = add<StageTimer>("TimeCooldown", kDefaultCooldownWait);
     m_active->timeout.connect(*this, [this] {
         card_event.emit("skill_end", thumb, id);
-        m_cooldown->start();
+        m_cooldown->start(m_active->deadline());
     });
     m_cooldown->timeout.connect(*this, [this] { notes_played = 0; });
 }
@@ -169,7 +169,9 @@ void Pad::input(InputEvent& ev)
         if (!takes_keys()) return;
         // A lane key pressed while the flick action is held is not a press; its release still is.
         if (ev.pressed && m_stage.game().app.input().is_action_pressed("flicker")) return;
-        press_release(ev.pressed, m_stage.stage_time_of_event(ev.time));
+        const double at = m_stage.stage_time_of_event(ev.time);
+        m_stage.advance_to(at);
+        press_release(ev.pressed, at);
         return;
     }
     const bool touch = ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp ||
@@ -179,6 +181,7 @@ void Pad::input(InputEvent& ev)
     const float reach = kTouchRadius * std::abs(xf.scale().x);
     const bool inside = ev.pos.distance_to(xf.origin()) <= reach;
     const double at = m_stage.stage_time_of_event(ev.time);
+    m_stage.advance_to(at);
     if (ev.type == InputEvent::Type::TouchDown && inside) {
         swipe_start = ev.pos;
         m_swipe_finger = ev.finger;
@@ -269,7 +272,7 @@ void Pad::add_note_played_count()
 
 void Pad::activate_skill()
 {
-    m_active->start();
+    m_active->start(m_stage.event_time());
     card_event.emit("skill_activated", thumb, id);
 }
 

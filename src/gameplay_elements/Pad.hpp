@@ -16,10 +16,10 @@ namespace engine {
 class AnimationPlayer;
 class Area;
 class Sprite;
-class Timer;
 }  // namespace engine
 class Note;
 class Scenario;
+class StageTimer;
 class element_btn_icon;
 
 class Pad : public engine::Node {
@@ -65,8 +65,8 @@ public:
     float path_length() const { return m_path; }
     float zone_radius(int zone) const;
     engine::Area* zone(int z) const { return m_zones[z]; }
-    engine::Timer* time_active() const { return m_active; }
-    engine::Timer* time_cooldown() const { return m_cooldown; }
+    StageTimer* time_active() const { return m_active; }
+    StageTimer* time_cooldown() const { return m_cooldown; }
     bool pressed_look() const;
 
     void input(engine::InputEvent& event) override;
@@ -90,8 +90,8 @@ private:
     engine::AnimationPlayer* m_sustain_anim = nullptr;
     element_btn_icon* m_icon = nullptr;
     engine::Node* m_offscreen = nullptr;
-    engine::Timer* m_active = nullptr;
-    engine::Timer* m_cooldown = nullptr;
+    StageTimer* m_active = nullptr;
+    StageTimer* m_cooldown = nullptr;
     float m_path = 450.f;
     bool m_initialised = false;
     bool m_android = false;

@@ -17,6 +17,7 @@
 #include "gameplay_elements/Pad.hpp"
 #include "gameplay_elements/SkillDisplay.hpp"
 #include "gameplay_elements/StageScenery.hpp"
+#include "gameplay_elements/StageTimer.hpp"
 #include "gameplay_elements/TimingZones.hpp"
 #include "screens/Game.hpp"
 #include "screens/element_btn_icon.hpp"
@@ -326,6 +327,28 @@ void Scenario::place_effects_on_pads()
         const Vec2 at = xf.apply(p->position);
         game().functions->spawn_star_particles(at, at);
     }
+}
+
+void Scenario::advance_to(double t)
+{
+    for (;;) {
+        StageTimer* next = nullptr;
+        for (Pad* p : m_pads)
+            for (StageTimer* timer : {p->time_active(), p->time_cooldown()})
+                if (!timer->is_stopped() && timer->deadline() <= t && (!next || timer->deadline() < next->deadline()))
+                    next = timer;
+        if (!next) break;
+        m_event_time = next->deadline();
+        if (!next->advance(m_event_time)) break;
+    }
+    m_event_time = t;
+}
+
+// After the frame's input and before its zone checks: the misses of this frame are judged at
+// the frame's moment.
+void Scenario::process(double)
+{
+    if (m_clock.running()) advance_to(m_clock.now());
 }
 
 void Scenario::on_intro_finished()

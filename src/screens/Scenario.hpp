@@ -92,6 +92,12 @@ public:
     void on_song_finished();
     void _on_card_event(const std::string& event, const std::string& card_id, const std::string& lane);
 
+    // Brings the stage to stage time t before something happens then (a press, a release, the
+    // frame's own moment): ends the skill countdowns due by t, each at its own time, in order.
+    void advance_to(double t);
+    // The stage time of what is being handled now: a judgement, or a countdown that ends.
+    double event_time() const { return m_event_time; }
+
     // Pauses or resumes the stage: the tree, the chart player, the song and the stage clock together.
     void set_stage_paused(bool paused);
 
@@ -147,6 +153,7 @@ public:
     void entered_tree() override;
     void ready() override;
     void exiting_tree() override;
+    void process(double dt) override;
 
 private:
     void build_stage();
@@ -175,6 +182,7 @@ private:
     bool m_song_ended = false;
     bool m_ended_once = false;
     bool m_stage_paused = false;
+    double m_event_time = 0;
 
     StageClock m_clock;
     ChartPlayer m_chart;
