@@ -3,6 +3,7 @@
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/UniversalErrorMsg.hpp"
@@ -18,13 +19,9 @@ namespace {
 Button* styled_button(Game& game, Node* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size)
 {
     Renderer& r = game.app.renderer();
-    auto* b = parent->add<Button>(name, text, size);
+    auto* b = apply_button_looks(r, parent->add<Button>(name, text, size));
     b->position = pos;
     b->font_size = 20;
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
     b->focusable = true;
     return b;
 }

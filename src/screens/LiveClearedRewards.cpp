@@ -9,6 +9,7 @@
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/Functions.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/Config.hpp"
 #include "scripts/SaveData.hpp"
@@ -19,12 +20,6 @@
 using namespace engine;
 
 namespace {
-std::string zero_fill(long long v, int width)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*lld", width, v);
-    return buf;
-}
 std::string percent(const std::string& value) { return engine::format_placeholders("%s %%", {value}); }
 }  // namespace
 
@@ -139,21 +134,21 @@ void LiveClearedRewards::ready()
     value(attrib, "Percent", percent(std::to_string(r.attribute_bonus)), {440, 16});
     auto* diff = panel("DifficultyBonus", {50, 460}, {270, 110}, g.tr("DIFFICULTY_BONUS"));
     value(diff, "Title", r.difficulty_title, {24, 56}, 26);
-    value(diff, "Percent", percent(zero_fill(r.difficulty_bonus, 2)), {150, 56}, 26);
+    value(diff, "Percent", percent(Functions::zero_fill(r.difficulty_bonus, 2)), {150, 56}, 26);
     auto* speed = panel("SpeedBonus", {340, 460}, {270, 110}, g.tr("SPEED_BONUS"));
-    value(speed, "Percent", percent(zero_fill(r.speed_bonus, 2)), {24, 56}, 26);
+    value(speed, "Percent", percent(Functions::zero_fill(r.speed_bonus, 2)), {24, 56}, 26);
     auto* total = panel("TotalBonus", {50, 585}, {560, 80}, "");
-    value(total, "Text", engine::format_placeholders("Total Bonus = %s %%", {zero_fill(r.total_bonus, 2)}), {24, 22});
+    value(total, "Text", engine::format_placeholders("Total Bonus = %s %%", {Functions::zero_fill(r.total_bonus, 2)}), {24, 22});
 
     auto reward_panel = [&](const std::string& name, Vec2 pos, const std::string& title, int coins, int points) {
         auto* n = panel(name, pos, {560, 200}, title);
         auto* coin = n->add<Sprite>("CoinIcon", rd.texture("assets/star_coin_icon.png"));
         coin->position = {60, 100};
         coin->size = {56, 56};
-        value(n, "Coins", zero_fill(coins, 3), {100, 80}, 40);
+        value(n, "Coins", Functions::zero_fill(coins, 3), {100, 80}, 40);
         auto* points_row = n->add<Node>("PointsRow");
         points_row->add<Label>("PointsCaption", g.tr("EVENT_POINTS"), 20)->position = {300, 70};
-        value(points_row, "Points", zero_fill(points, 3), {300, 100}, 40);
+        value(points_row, "Points", Functions::zero_fill(points, 3), {300, 100}, 40);
         points_row->visible = event;
         return n;
     };

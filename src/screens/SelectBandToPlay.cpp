@@ -3,6 +3,7 @@
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/UniversalErrorMsg.hpp"
@@ -20,15 +21,6 @@
 using namespace engine;
 
 namespace {
-Button* skin(Renderer& r, Button* b)
-{
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
-    return b;
-}
-
 bool band_complete(const Json& band)
 {
     if (!band.is_array() || band.size() < 6) return false;
@@ -55,7 +47,7 @@ void SelectBandToPlay::ready()
 
     m_group = std::make_shared<ButtonGroup>();
     for (int i = 0; i < 5; ++i) {
-        auto* b = skin(r, add<Button>("Band" + std::to_string(i + 1), g.translation.tr_format("BAND_N", {std::to_string(i + 1)}), Vec2{200, 54}));
+        auto* b = apply_button_looks(r, add<Button>("Band" + std::to_string(i + 1), g.translation.tr_format("BAND_N", {std::to_string(i + 1)}), Vec2{200, 54}));
         b->position = {40.f + float(i) * 212.f, 100};
         b->toggle_mode = true;
         b->set_button_group(m_group);
@@ -85,7 +77,7 @@ void SelectBandToPlay::ready()
     m_drinks->text = std::to_string(g.vars.player.value("energy_drink", 0));
     m_passes->text = std::to_string(g.vars.player.value("live_pass", 0));
 
-    m_start = skin(r, add<Button>("Start", g.tr("START_LIVE"), Vec2{260, 72}));
+    m_start = apply_button_looks(r, add<Button>("Start", g.tr("START_LIVE"), Vec2{260, 72}));
     m_start->position = {980, 620};
     m_start->font_size = 30;
     m_start->bold = true;

@@ -6,6 +6,7 @@
 #include "engine/SwipeDetector.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/UniversalErrorMsg.hpp"
@@ -22,22 +23,6 @@
 using namespace engine;
 
 namespace {
-
-std::string zero_fill(long long v, int width)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*lld", width, v);
-    return buf;
-}
-
-Button* skin(Renderer& r, Button* b)
-{
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
-    return b;
-}
 
 const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
 
@@ -116,7 +101,7 @@ void SelectSongScr::build_layout()
     m_beatmap->color = {200, 200, 230, 255};
     m_diff_group = std::make_shared<ButtonGroup>();
     for (int i = 0; i < 4; ++i) {
-        auto* b = skin(r, m_details->add<Button>(std::string("Diff") + kDiffNames[i], kDiffNames[i], Vec2{128, 50}));
+        auto* b = apply_button_looks(r, m_details->add<Button>(std::string("Diff") + kDiffNames[i], kDiffNames[i], Vec2{128, 50}));
         b->position = {30.f + float(i) * 138.f, 300};
         b->toggle_mode = true;
         b->font_size = 20;
@@ -139,7 +124,7 @@ void SelectSongScr::build_layout()
     m_fc->bold = true;
     m_fc->color = {255, 214, 92, 255};
     m_fc->position = {400, 392};
-    m_confirm = skin(r, m_details->add<Button>("Confirm", g.tr("PLAY"), Vec2{300, 70}));
+    m_confirm = apply_button_looks(r, m_details->add<Button>("Confirm", g.tr("PLAY"), Vec2{300, 70}));
     m_confirm->position = {150, 480};
     m_confirm->font_size = 30;
     m_confirm->bold = true;
@@ -153,7 +138,7 @@ void SelectSongScr::build_layout()
     m_lock_label->position = {40, 150};
     m_lock_label->width = 520;
     m_lock_label->align = Align::Center;
-    m_story_button = skin(r, m_lock->add<Button>("Story", g.tr("GOTOSTORY"), Vec2{300, 70}));
+    m_story_button = apply_button_looks(r, m_lock->add<Button>("Story", g.tr("GOTOSTORY"), Vec2{300, 70}));
     m_story_button->position = {150, 330};
     m_story_button->pressed.connect(*this, [this] { go_story(); });
     m_lock->visible = false;
@@ -290,7 +275,7 @@ void SelectSongScr::choose_difficulty(int index)
     if (!m_diff_buttons[std::size_t(index)]->button_pressed()) m_diff_buttons[std::size_t(index)]->set_button_pressed(true);
     int level = 0;
     if (m_song) level = index == 0 ? m_song->diff_easy : index == 1 ? m_song->diff_medium : index == 2 ? m_song->diff_hard : m_song->diff_pro;
-    m_level->text = "Lvl " + zero_fill(level, 2);
+    m_level->text = "Lvl " + Functions::zero_fill(level, 2);
     long long best = 0;
     bool fc = false;
     if (m_song) {
@@ -303,7 +288,7 @@ void SelectSongScr::choose_difficulty(int index)
                 fc = rec["full_combo"][index].get<bool>();
         }
     }
-    m_score->text = zero_fill(best, 8);
+    m_score->text = Functions::zero_fill(best, 8);
     m_fc->text = fc ? "FC" : "   ";
     m_confirm->disabled = level <= 0;
 }

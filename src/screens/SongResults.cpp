@@ -7,6 +7,7 @@
 #include "screens/SceneChanger.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/Functions.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/SaveData.hpp"
 
@@ -17,12 +18,6 @@
 using namespace engine;
 
 namespace {
-std::string zero_fill(long long v, int width)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*lld", width, v);
-    return buf;
-}
 long long count_at(const Json& counts, int i)
 {
     return counts.is_array() && counts.size() > std::size_t(i) && counts[i].is_number() ? counts[i].get<long long>() : 0;
@@ -137,8 +132,8 @@ void SongResults::ready()
     const Json& live = g.vars.live;
     long long score = live.value("score", 0LL);
     const Json counts = live.contains("notes") ? live["notes"] : Json::array({0, 0, 0, 0, 0});
-    m_score->text = zero_fill(score, 6);
-    for (int i = 0; i < 5; ++i) m_counts[std::size_t(i)]->text = zero_fill(count_at(counts, i), 4);
+    m_score->text = Functions::zero_fill(score, 6);
+    for (int i = 0; i < 5; ++i) m_counts[std::size_t(i)]->text = Functions::zero_fill(count_at(counts, i), 4);
     int diff = std::clamp(g.vars.player.value("selected_diff", 2), 0, 3);
     Json& progress = g.vars.player[g.vars.current_mode + "_db"][g.vars.song_to_play_data.id];
     m_new_best->visible = record_result(progress, diff, score, counts);

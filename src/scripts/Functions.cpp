@@ -6,6 +6,8 @@
 #include "particles/PadGlowAnim.hpp"
 #include "particles/StarExplosion.hpp"
 
+#include <cstdio>
+
 int Functions::get_new_position_on_array(std::size_t size, int current_pos, std::string_view direction)
 {
     const long n = long(size);
@@ -21,6 +23,13 @@ int Functions::get_new_position_on_array(std::size_t size, int current_pos, std:
         result = 0;
     }
     return int(result);
+}
+
+std::string Functions::zero_fill(long long value, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, value);
+    return buf;
 }
 
 nlohmann::json Functions::post_body(const std::optional<nlohmann::json>& data_to_send)

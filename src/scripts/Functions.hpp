@@ -28,6 +28,9 @@ public:
     // The body sent for the given data (no data: a record whose only key `data` is null).
     static nlohmann::json post_body(const std::optional<nlohmann::json>& data_to_send);
 
+    // A number zero-filled to at least `width` digits, as scores and counts are shown.
+    static std::string zero_fill(long long value, int width);
+
     void spawn_quick_glow_pad_anim(engine::Vec2 pospad);
     void spawn_star_particles(engine::Vec2 posnote, engine::Vec2 pospad, bool flicker = false);
 
