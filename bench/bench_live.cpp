@@ -7,7 +7,7 @@
 #include "engine/audio/AudioStream.hpp"
 #include "gameplay_elements/Autoplay.hpp"
 #include "gameplay_elements/Note.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "scripts/Config.hpp"
 

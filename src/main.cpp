@@ -6,7 +6,7 @@
 #include "engine/Http.hpp"
 #include "gameplay_elements/Autoplay.hpp"
 #include "gameplay_elements/LiveSong.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/SceneChanger.hpp"
 #include "scripts/SaveData.hpp"

@@ -4,7 +4,7 @@
 #include "engine/Input.hpp"
 #include "gameplay_elements/Hud.hpp"
 #include "gameplay_elements/Pad.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/Scenario.hpp"
 
 #include <algorithm>

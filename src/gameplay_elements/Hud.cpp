@@ -10,7 +10,7 @@
 #include "gameplay_elements/ChibiOnStage.hpp"
 #include "gameplay_elements/LblAccuracy.hpp"
 #include "gameplay_elements/Pad.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/SceneChanger.hpp"
 #include "scripts/Audio.hpp"

@@ -3,7 +3,7 @@
 #include "engine/App.hpp"
 #include "engine/Ini.hpp"
 #include "engine/audio/AudioStream.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "scripts/MediaLoader.hpp"
 
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "gameplay_elements/LinkLine.hpp"
 #include "gameplay_elements/Pad.hpp"
 #include "gameplay_elements/TimingZones.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"

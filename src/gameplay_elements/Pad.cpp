@@ -8,7 +8,7 @@
 #include "gameplay_elements/Note.hpp"
 #include "gameplay_elements/StageTimer.hpp"
 #include "gameplay_elements/TimingZones.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/element_btn_icon.hpp"

@@ -3,7 +3,7 @@
 #include "engine/Animation.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_ScreenTitle.hpp"
 #include "scripts/Audio.hpp"

@@ -7,7 +7,7 @@
 #include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/LineEdit.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "scripts/Audio.hpp"

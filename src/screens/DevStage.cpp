@@ -8,7 +8,7 @@
 #include "gameplay_elements/LblAccuracy.hpp"
 #include "gameplay_elements/SkillDisplay.hpp"
 #include "gameplay_elements/StageScenery.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Cards.hpp"

@@ -4,7 +4,7 @@
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/element_HelpScreen.hpp"
 #include "screens/element_ScreenTitle.hpp"
 #include "screens/help_tuto/Tutorial.hpp"

@@ -4,7 +4,7 @@
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"

@@ -6,7 +6,7 @@
 #include "engine/Input.hpp"
 #include "engine/Timer.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_ScreenTitle.hpp"

@@ -19,7 +19,7 @@
 #include "gameplay_elements/StageScenery.hpp"
 #include "gameplay_elements/StageTimer.hpp"
 #include "gameplay_elements/TimingZones.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Config.hpp"

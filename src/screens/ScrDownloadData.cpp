@@ -12,7 +12,7 @@
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "scripts/Audio.hpp"
 

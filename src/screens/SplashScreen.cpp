@@ -7,7 +7,7 @@
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"

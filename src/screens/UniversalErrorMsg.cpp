@@ -4,7 +4,7 @@
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 

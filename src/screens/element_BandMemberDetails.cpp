@@ -2,7 +2,7 @@
 
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "scripts/Cards.hpp"
 
 using namespace engine;

@@ -3,7 +3,7 @@
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"

@@ -4,7 +4,7 @@
 #include "engine/Animation.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "scripts/Config.hpp"
 
 #include <map>

@@ -2,9 +2,6 @@
 
 #include "engine/Console.hpp"
 #include "engine/Http.hpp"
-#include "engine/Node.hpp"
-#include "particles/PadGlowAnim.hpp"
-#include "particles/StarExplosion.hpp"
 
 #include <cstdio>
 
@@ -45,17 +42,10 @@ int Functions::make_post_request(const std::string& url, std::optional<nlohmann:
 
 void Functions::spawn_quick_glow_pad_anim(engine::Vec2 pospad)
 {
-    if (!m_effects || !m_renderer) return;
-    auto* glow = m_effects->add<PadGlowAnimQuick>(*m_renderer);
-    glow->position = pospad;
+    if (m_effects.quick_glow) m_effects.quick_glow(pospad);
 }
 
 void Functions::spawn_star_particles(engine::Vec2 posnote, engine::Vec2 pospad, bool flicker)
 {
-    if (!m_effects || !m_renderer) return;
-    // The glow first, so the burst is drawn over it.
-    auto* glow = m_effects->add<PadGlowAnim>(*m_renderer);
-    glow->position = pospad;
-    auto* burst = m_effects->add<StarExplosion>(*m_renderer, flicker);
-    burst->position = posnote;
+    if (m_effects.star_burst) m_effects.star_burst(posnote, pospad, flicker);
 }

@@ -6,20 +6,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
 class HttpRequest;
-class Node;
-class Renderer;
 }  // namespace engine
+
+// The two hit effects of the live stage, made by whoever owns the layer they are drawn on.
+struct HitEffects {
+    std::function<void(engine::Vec2 pospad)> quick_glow;
+    std::function<void(engine::Vec2 posnote, engine::Vec2 pospad, bool flicker)> star_burst;
+};
 
 class Functions {
 public:
-    // The effects go into `effects_layer`, a node above the screens that a change of screen keeps.
-    Functions(engine::Renderer* renderer, engine::Node* effects_layer) : m_renderer(renderer), m_effects(effects_layer) {}
+    explicit Functions(HitEffects effects = {}) : m_effects(std::move(effects)) {}
 
     // The neighbouring position with wrap-around; a position outside the list gives 0.
     static int get_new_position_on_array(std::size_t size, int current_pos = 0, std::string_view direction = "prev");
@@ -35,6 +39,5 @@ public:
     void spawn_star_particles(engine::Vec2 posnote, engine::Vec2 pospad, bool flicker = false);
 
 private:
-    engine::Renderer* m_renderer;
-    engine::Node* m_effects;
+    HitEffects m_effects;
 };

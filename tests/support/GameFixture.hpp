@@ -4,7 +4,7 @@
 
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 
 #include <gtest/gtest.h>
 

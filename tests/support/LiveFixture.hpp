@@ -11,7 +11,7 @@
 #include "gameplay_elements/Hud.hpp"
 #include "gameplay_elements/Note.hpp"
 #include "gameplay_elements/Pad.hpp"
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "scripts/Config.hpp"
 #include "GameFixture.hpp"

@@ -1,6 +1,6 @@
 #include "screens/help_tuto/Tutorial.hpp"
 
-#include "screens/Game.hpp"
+#include "Game.hpp"
 #include "screens/element_HelpScreen.hpp"
 #include "scripts/SaveData.hpp"
 

@@ -1,5 +1,5 @@
-// The run's services, created before the first screen and reached by every screen: the registry,
-// settings, sound, shared functions, the screen changer and the message box, over the engine.
+// The service hub: the run's services, created before the first screen and reached by every
+// screen: the registry, settings, sound, shared functions, the screen changer and the message box.
 #pragma once
 
 #include "engine/Os.hpp"
@@ -64,13 +64,22 @@ public:
     ScreenRegistry screens;
     // Whether the save has been loaded or made in this run.
     bool save_checked = false;
-    Screen* current_screen() const;
-    std::string current_screen_name() const;
+    // Inline, like everything a screen calls here: screens see the hub's header, never its code.
+    Screen* current_screen() const
+    {
+        if (!screen_layer || screen_layer->children().empty()) return nullptr;
+        return dynamic_cast<Screen*>(screen_layer->children().back().get());
+    }
+    std::string current_screen_name() const
+    {
+        Screen* s = current_screen();
+        return s ? s->name() : std::string();
+    }
     // Swaps the current screen for a new one by name; the old one is freed. Returns a result code.
     int replace_screen(const std::string& name);
 
     // Reads a packaged resource (a mounted pack wins over the packaged file).
-    std::optional<std::vector<std::uint8_t>> read_resource(const std::string& path) const;
+    std::optional<std::vector<std::uint8_t>> read_resource(const std::string& path) const { return resources.read(path); }
     std::string tr(const std::string& key) const { return translation.tr(key); }
     bool is_android() const { return os.is_android(); }
 };

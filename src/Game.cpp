@@ -1,9 +1,11 @@
-#include "screens/Game.hpp"
+#include "Game.hpp"
 
 #include "BuildConfig.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
+#include "particles/PadGlowAnim.hpp"
+#include "particles/StarExplosion.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "scripts/Audio.hpp"
@@ -46,8 +48,6 @@ Game::~Game()
     Node* root = app.tree().root();
     while (!root->children().empty()) root->remove_child(root->children().back().get());
 }
-
-std::optional<std::vector<std::uint8_t>> Game::read_resource(const std::string& path) const { return resources.read(path); }
 
 bool Game::init()
 {
@@ -104,7 +104,17 @@ bool Game::init()
     effects_layer->process_mode = ProcessMode::Always;
     overlay_layer->process_mode = ProcessMode::Always;
 
-    functions = std::make_unique<Functions>(&app.renderer(), effects_layer);
+    // Hit effects go into the effects layer, above the screens, which a change of screen keeps.
+    HitEffects effects;
+    effects.quick_glow = [this](engine::Vec2 pospad) {
+        effects_layer->add<PadGlowAnimQuick>(app.renderer())->position = pospad;
+    };
+    effects.star_burst = [this](engine::Vec2 posnote, engine::Vec2 pospad, bool flicker) {
+        // The glow first, so the burst is drawn over it.
+        effects_layer->add<PadGlowAnim>(app.renderer())->position = pospad;
+        effects_layer->add<StarExplosion>(app.renderer(), flicker)->position = posnote;
+    };
+    functions = std::make_unique<Functions>(std::move(effects));
     audio = std::make_unique<Audio>(mixer, [this](const std::string& p) { return resources.read(p); });
 
     error_msg = overlay_layer->add<UniversalErrorMsg>(*this);
@@ -115,18 +125,6 @@ bool Game::init()
 
     register_screens(screens);
     return true;
-}
-
-Screen* Game::current_screen() const
-{
-    if (!screen_layer || screen_layer->children().empty()) return nullptr;
-    return dynamic_cast<Screen*>(screen_layer->children().back().get());
-}
-
-std::string Game::current_screen_name() const
-{
-    Screen* s = current_screen();
-    return s ? s->name() : std::string();
 }
 
 int Game::replace_screen(const std::string& name)
