@@ -76,13 +76,14 @@ bool Game::init()
     // The mixer: the audio device in a windowed run, the virtual clock in a headless one.
     if (app.headless()) {
         mixer.open_virtual(48000);
-        app.add_frame_hook([this](double dt) { mixer.advance_virtual(dt); });
+        app.add_step(FrameStep::Audio, [this](double dt) { mixer.advance_virtual(dt); });
     } else {
         SDL_InitSubSystem(SDL_INIT_AUDIO);
         if (!mixer.open_device(48000, 512)) mixer.open_virtual(48000);
-        if (mixer.mode() == Mixer::Mode::Virtual) app.add_frame_hook([this](double dt) { mixer.advance_virtual(dt); });
+        if (mixer.mode() == Mixer::Mode::Virtual) app.add_step(FrameStep::Audio, [this](double dt) { mixer.advance_virtual(dt); });
     }
-    app.add_frame_hook([this](double) { mixer.update(); });
+    // Streams that ran out raise their events here, after the clock step and before any screen runs.
+    app.add_step(FrameStep::Audio, [this](double) { mixer.update(); });
 
     // The registry resolves the game folder first, then the settings are completed and applied.
     vars.resolve_game_folder(options.documents_override.empty() ? os.documents_dir() : options.documents_override,

@@ -227,7 +227,7 @@ int main(int argc, char** argv)
         game.vars.reset_live_vars();
         game.vars.live["use_skills"] = true;
         if (flags.app.headless)
-            app.add_frame_hook([&](double) {
+            app.add_step(engine::FrameStep::Observe, [&](double) {
                 auto* stage = dynamic_cast<Scenario*>(game.current_screen());
                 if (outcome_printed || !stage || !stage->song_ended()) return;
                 outcome_printed = true;
@@ -264,7 +264,6 @@ int main(int argc, char** argv)
             engine::print_error("script " + flags.script + ": " + error);
             return 2;
         }
-        app.add_frame_hook([&](double dt) { automation->step(dt); });
     }
 
     int err = game.replace_screen(flags.game.first_screen);

@@ -178,7 +178,7 @@ TEST_F(LiveTiming, NotesStayOnTheSongsTimeLineOverTenMinutes)
     o.song_seconds = length;
     ASSERT_TRUE(open_live(chart_bytes(ev), o));
     attach_bot();
-    app->add_frame_hook([this](double dt) { game->mixer.advance_virtual(dt * 0.0005); });
+    app->add_step(engine::FrameStep::Audio, [this](double dt) { game->mixer.advance_virtual(dt * 0.0005); });
     double worst = 0;
     long checked = 0;
     until([&] {

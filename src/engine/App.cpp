@@ -94,7 +94,7 @@ int App::run()
     return m_exit_code;
 }
 
-void App::step_frame()
+double App::advance_clock()
 {
     ++m_frames;
     m_frame_time = now();
@@ -106,21 +106,48 @@ void App::step_frame()
         m_zero_next_dt = false;
     }
     m_tree.set_frame_time(m_frame_time);
+    return dt;
+}
 
-    for (auto& hook : m_frame_hooks) hook(dt);
+void App::run_steps(FrameStep step, double dt)
+{
+    for (auto& fn : m_steps[std::size_t(step)]) fn(dt);
+}
+
+void App::step_frame()
+{
+    // The clock first: everything below reads this frame's time (virtual in headless runs).
+    const double dt = advance_clock();
+    // The sound catches up and raises its events, so the song's state is settled for this frame.
+    run_steps(FrameStep::Audio, dt);
+    // Reports read that settled state before anything acts on the frame.
+    run_steps(FrameStep::Observe, dt);
+    // A bot, then a script: what they inject is delivered with this frame's input.
+    run_steps(FrameStep::InputStandIn, dt);
+    run_steps(FrameStep::Script, dt);
+    // Results of background work reach the main thread before input, so a screen sees them this frame.
     m_tasks.drain();
-
+    // Input of the frame, each event with its own time stamp on the app clock.
     m_input.begin_frame();
     std::vector<InputEvent> events;
     gather_events(events);
     for (const auto& ev : events) m_input.record(ev);
-    m_tree.frame(dt, events);
-
+    // Clock-driven work (a stage clock, chart events) comes before input, which is judged by time stamp.
+    m_tree.start_frame(dt);
+    for (auto& ev : events) m_tree.dispatch_input(ev);
+    // Timers, tweens, animations and each node's own update.
+    m_tree.process(dt);
+    // Zones meet and part after everything has moved.
+    m_tree.update_areas();
+    m_tree.flush_deletions();
+    // Drawing changes no state; headless runs draw only when a picture is asked for.
     if (!m_opts.headless || m_draw_requested) {
         draw();
         m_draw_requested = false;
-        for (auto& hook : m_after_draw_hooks) hook();
+        run_steps(FrameStep::AfterDraw, dt);
     }
+    // A change of screen asked for during the frame happens last, so no walk above met a freed screen.
+    m_tree.apply_scene_change();
 }
 
 void App::gather_events(std::vector<InputEvent>& out)

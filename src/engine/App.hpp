@@ -1,10 +1,5 @@
-// The window, the frame loop and the app clock. One frame, in this order (written down once):
-//   1. the app clock steps (virtual in headless runs), dt is clamped;
-//   2. frame hooks run: the mixer's virtual step and its end-of-stream events, automation scripts;
-//   3. background results queued for the main thread are handed over;
-//   4. input events of the frame are gathered, each with its own time stamp;
-//   5. the tree runs: frame_started (stage clock, chart events) -> input -> process -> zones -> frees;
-//   6. the frame is drawn (headless runs draw only when a picture is asked for).
+// The window, the frame loop and the app clock. The order of a frame is written once, in
+// App::step_frame; the game fills the steps marked by FrameStep and the engine runs them in place.
 #pragma once
 
 #include "engine/Input.hpp"
@@ -14,11 +9,22 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// The steps of a frame that the game fills in, in the order they run (see App::step_frame). Each
+// step runs its callbacks in the order they were added.
+enum class FrameStep {
+    Audio,         // the sound clock and the sound's own events (a stream's end)
+    Observe,       // readers of what the sound step left (a headless run's report), before anyone acts
+    InputStandIn,  // stand-ins for a player (a bot) inject this frame's input
+    Script,        // a script drives the run: presses, checks, prints
+    AfterDraw,     // work on the drawn picture (screenshots); runs only in frames that drew
+};
 
 struct AppOptions {
     std::string title = "App";
@@ -38,6 +44,7 @@ public:
     bool init();
     // Runs frames until quit() is called; returns the exit code.
     int run();
+    // One frame, in the order written out at its definition.
     void step_frame();
     void quit(int code = 0) { m_quit = true; m_exit_code = code; }
     bool quitting() const { return m_quit; }
@@ -60,10 +67,8 @@ public:
     TaskQueue& tasks() { return m_tasks; }
     SDL_Window* window() const { return m_window; }
 
-    // Hooks run at step 2 of each frame with the frame's dt.
-    void add_frame_hook(std::function<void(double)> hook) { m_frame_hooks.push_back(std::move(hook)); }
-    // Hooks run after the frame is drawn (screenshots).
-    void add_after_draw_hook(std::function<void()> hook) { m_after_draw_hooks.push_back(std::move(hook)); }
+    // Adds work to one of the frame's steps; it gets the frame's dt.
+    void add_step(FrameStep step, std::function<void(double)> fn) { m_steps[std::size_t(step)].push_back(std::move(fn)); }
     // Events to deliver in the coming frame, as if they had come from a device.
     void inject(InputEvent ev) { m_injected.push_back(std::move(ev)); }
     // Headless runs skip drawing unless asked; a screenshot asks for one frame.
@@ -74,6 +79,8 @@ public:
     Signal<> close_requested;
 
 private:
+    double advance_clock();
+    void run_steps(FrameStep step, double dt);
     void gather_events(std::vector<InputEvent>& out);
     void draw();
 
@@ -83,8 +90,7 @@ private:
     Input m_input;
     SceneTree m_tree;
     TaskQueue m_tasks;
-    std::vector<std::function<void(double)>> m_frame_hooks;
-    std::vector<std::function<void()>> m_after_draw_hooks;
+    std::array<std::vector<std::function<void(double)>>, std::size_t(FrameStep::AfterDraw) + 1> m_steps;
     std::vector<InputEvent> m_injected;
     Uint64 m_perf_start = 0;
     double m_frame_time = 0;

@@ -36,7 +36,8 @@ SDL_Keycode key_named(const std::string& name) { return SDL_GetKeyFromName(name.
 Automation::Automation(App& app, AutomationHooks hooks) : m_app(app), m_hooks(std::move(hooks))
 {
     if (!m_hooks.output) m_hooks.output = [](const std::string& s) { print_line(s); };
-    m_app.add_after_draw_hook([this] {
+    m_app.add_step(FrameStep::Script, [this](double dt) { step(dt); });
+    m_app.add_step(FrameStep::AfterDraw, [this](double) {
         if (m_screenshot_path.empty()) return;
         if (!m_app.renderer().save_screenshot(m_screenshot_path)) print_error("screenshot failed: " + m_screenshot_path);
         else m_hooks.output("screenshot " + m_screenshot_path);

@@ -31,13 +31,14 @@ struct AutomationHooks {
 
 class Automation {
 public:
+    // Takes the app's script step (and its after-draw step, for screenshots).
     Automation(App& app, AutomationHooks hooks);
 
     // Parses a script; on a syntax error returns false and sets error to "line N: reason".
     bool load(const std::string& text, std::string* error);
     static std::optional<std::vector<AutomationCommand>> parse(const std::string& text, std::string* error);
 
-    // Runs at the start of each frame, before input is gathered.
+    // The frame's script step: after the input stand-ins, before input is gathered.
     void step(double dt);
     bool done() const { return m_pc >= m_cmds.size() && m_pending.empty(); }
     bool failed() const { return m_failed; }

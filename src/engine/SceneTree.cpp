@@ -70,11 +70,20 @@ SceneTree::~SceneTree()
 
 void SceneTree::frame(double dt, std::vector<InputEvent>& events)
 {
-    frame_started.emit(dt);
+    start_frame(dt);
     for (auto& ev : events) dispatch_input(ev);
     process(dt);
     update_areas();
     flush_deletions();
+    apply_scene_change();
+}
+
+void SceneTree::apply_scene_change()
+{
+    if (!m_scene_change) return;
+    auto change = std::move(m_scene_change);
+    m_scene_change = nullptr;
+    change();
 }
 
 void SceneTree::dispatch_input(InputEvent& event) { dispatch_rec(m_root.get(), event); }

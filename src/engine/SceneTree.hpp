@@ -24,13 +24,23 @@ public:
     bool paused() const { return m_paused; }
     void set_paused(bool paused) { m_paused = paused; }
 
-    // One frame, in this order: frame_started (clock-driven work such as chart events), the input
-    // events in arrival order, process, zone overlap events, then deferred frees.
+    // The tree's part of App::step_frame, in the same order, for a tree run without an app (there is
+    // nothing to draw): frame_started, the input events in arrival order, process, zone overlap
+    // events, deferred frees, then a waiting change of scene.
     void frame(double dt, std::vector<InputEvent>& events);
+    void start_frame(double dt) { frame_started.emit(dt); }
     void dispatch_input(InputEvent& event);
     void process(double dt);
     void update_areas();
     void flush_deletions();
+
+    // A change of scene (the current screen swapped for another) asked for during a frame waits
+    // for the frame's end, after drawing, so no walk of the tree meets the old screen freed under
+    // it. A second request before then replaces the first.
+    void change_scene_at_frame_end(std::function<void()> change) { m_scene_change = std::move(change); }
+    bool scene_change_pending() const { return static_cast<bool>(m_scene_change); }
+    // The frame's last step. A change asked for while this one runs waits for the next frame's end.
+    void apply_scene_change();
 
     void draw(Renderer& r) const;
 
@@ -58,6 +68,7 @@ private:
     bool m_paused = false;
     double m_frame_time = 0;
     std::vector<NodeRef<Node>> m_delete_queue;
+    std::function<void()> m_scene_change;
     std::vector<Area*> m_areas;
     NodeRef<Node> m_focus;
 };

@@ -87,7 +87,7 @@ std::vector<Autoplay::Action> Autoplay::plan(const Scenario& stage, const Autopl
 
 void Autoplay::attach(App& app)
 {
-    app.add_frame_hook([this](double) { step(); });
+    app.add_step(FrameStep::InputStandIn, [this](double) { step(); });
 }
 
 void Autoplay::inject(const Action& a, double stamp, Scenario& stage)

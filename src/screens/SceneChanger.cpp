@@ -2,6 +2,7 @@
 
 #include "engine/Animation.hpp"
 #include "engine/Drawables.hpp"
+#include "engine/SceneTree.hpp"
 #include "engine/Timer.hpp"
 
 using namespace engine;
@@ -50,9 +51,15 @@ void SceneChanger::on_fade_finished(const std::string& name)
 {
     if (name != "fade") return;
     if (!m_fading_out) {
-        // The cover hides the old screen now.
-        int err = m_replace ? m_replace(m_target) : 0;
-        if (err != 0 && m_show_error) m_show_error(std::to_string(err));
+        // The cover hides the old screen now. The swap waits for the frame's end, as the tree is
+        // being walked here and the old screen must not be freed under that walk.
+        auto swap = [self = NodeRef<SceneChanger>(this), target = m_target] {
+            SceneChanger* sc = self.get();
+            if (!sc || !sc->m_replace) return;
+            int err = sc->m_replace(target);
+            if (err != 0 && sc->m_show_error) sc->m_show_error(std::to_string(err));
+        };
+        tree()->change_scene_at_frame_end(std::move(swap));
         m_fading_out = true;
         m_anim->play_backwards("fade");
         return;

@@ -93,7 +93,7 @@ protected:
         go.os_override = o.os;
         game = std::make_unique<Game>(*app, go);
         ASSERT_TRUE(game->init());
-        app->add_frame_hook([this](double) { pump(); });
+        app->add_step(engine::FrameStep::InputStandIn, [this](double) { pump(); });
     }
 
     // Boots the game and opens the stage on the chart; the live record is fresh.
