@@ -226,6 +226,7 @@ int main(int argc, char** argv)
         if (flags.diff) game.vars.player["selected_diff"] = *flags.diff;
         game.vars.reset_live_vars();
         game.vars.live["use_skills"] = true;
+        // Read after the sound's events of the frame (the song's end), before the bot or a script acts.
         if (flags.app.headless)
             app.add_step(engine::FrameStep::Observe, [&](double) {
                 auto* stage = dynamic_cast<Scenario*>(game.current_screen());

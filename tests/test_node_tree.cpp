@@ -83,6 +83,27 @@ TEST(NodeTree, QueueFreeDefersToEndOfFrameAndEndsConnections)
     EXPECT_EQ(calls, 0);
 }
 
+TEST(NodeTree, SceneChangeWaitsForFrameEndAndTheLatestRequestWins)
+{
+    SceneTree tree;
+    std::vector<std::string> log;
+    tree.root()->add<Recorder>("screen", &log);
+    log.clear();
+    tree.change_scene_at_frame_end([&] { log.push_back("change:A"); });
+    tree.change_scene_at_frame_end([&] {
+        log.push_back("change:B");
+        // Asked for while a change runs: it waits for the next frame's end.
+        tree.change_scene_at_frame_end([&] { log.push_back("change:C"); });
+    });
+    EXPECT_TRUE(tree.scene_change_pending());
+    run_frames(tree, 1, 0.016);
+    EXPECT_EQ(log, (std::vector<std::string>{"process:screen", "change:B"}));
+    EXPECT_TRUE(tree.scene_change_pending());
+    run_frames(tree, 1, 0.016);
+    EXPECT_EQ(log, (std::vector<std::string>{"process:screen", "change:B", "process:screen", "change:C"}));
+    EXPECT_FALSE(tree.scene_change_pending());
+}
+
 TEST(Timer, OneShotFiresOnceRepeatingKeepsPeriod)
 {
     SceneTree tree;

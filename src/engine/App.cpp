@@ -116,7 +116,8 @@ void App::run_steps(FrameStep step, double dt)
 
 void App::step_frame()
 {
-    // The clock first: everything below reads this frame's time (virtual in headless runs).
+    // The clock first: everything below reads this frame's time (virtual in headless runs). The
+    // dt is clamped, and zero in a new screen's first frame.
     const double dt = advance_clock();
     // The sound catches up and raises its events, so the song's state is settled for this frame.
     run_steps(FrameStep::Audio, dt);
