@@ -167,7 +167,7 @@ TEST_P(LiveStamina, StaminaPerJudgementAndDifficulty)
 {
     const StaminaCase& c = GetParam();
     std::vector<ChartEvent> ev;
-    add_tap(ev, 1.0, Scenario::notes_dict[c.diff][2]);
+    add_tap(ev, 1.0, live_rules::notes_dict[c.diff][2]);
     LiveOptions o;
     o.diff = c.diff;
     ASSERT_TRUE(open_live(chart_bytes(ev), o));
@@ -187,9 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LiveStamina,
 TEST_F(LiveJudgement, ComboPanelShowsFromTheThirtiethNote)
 {
     std::vector<ChartEvent> ev;
-    for (int i = 0; i < 31; ++i) add_tap(ev, 1.0 + 0.2 * i, Scenario::notes_dict[2][i % 6]);
+    for (int i = 0; i < 31; ++i) add_tap(ev, 1.0 + 0.2 * i, live_rules::notes_dict[2][i % 6]);
     ASSERT_TRUE(open_live(chart_bytes(ev)));
-    for (int i = 0; i < 31; ++i) tap_at(Scenario::kLanes[i % 6], 1.9 + 0.2 * i + (i % 2 ? 0.06 : 0.0));
+    for (int i = 0; i < 31; ++i) tap_at(live_rules::kLanes[i % 6], 1.9 + 0.2 * i + (i % 2 ? 0.06 : 0.0));
     to_stage_time(1.9 + 0.2 * 28 + 0.07);
     EXPECT_EQ(stage->hud()->combo_text(), "029");
     EXPECT_FALSE(stage->hud()->combo_panel_shown());
