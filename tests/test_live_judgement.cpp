@@ -9,8 +9,11 @@ using namespace test_support;
 
 namespace {
 
-constexpr int kN3Hard = 75;
-constexpr int PERFECT = 0, GREAT = 1, GOOD = 2, BAD = 3, MISS = 4;
+constexpr int kN3Hard = live_rules::notes_dict[2][2];
+// Slots of the live record's judgement counts.
+constexpr int PERFECT = live_rules::count_slot(live_rules::PERFECT), GREAT = live_rules::count_slot(live_rules::GREAT),
+              GOOD = live_rules::count_slot(live_rules::GOOD), BAD = live_rules::count_slot(live_rules::BAD),
+              MISS = live_rules::count_slot(live_rules::MISS);
 
 std::array<int, 5> one(int index, int n = 1)
 {
@@ -320,7 +323,7 @@ TEST_P(LiveTouch, TouchesPlayThePadsWhereTheyShould)
 {
     const TouchCase& c = GetParam();
     std::vector<ChartEvent> ev;
-    if (c.flick) ev = {{0.9, 116, true}, {1.2, 116, false}};
+    if (c.flick) ev = {{0.9, live_rules::kFlickNote, true}, {1.2, live_rules::kFlickNote, false}};
     add_tap(ev, 1.0, kN3Hard);
     LiveOptions o;
     o.os = c.os;
@@ -373,7 +376,7 @@ TEST_P(LivePressFeedback, APressThatHitsNothingGlowsQuickly)
 {
     const FeedbackCase& c = GetParam();
     std::vector<ChartEvent> ev;
-    if (c.flick) ev = {{0.9, 116, true}, {1.2, 116, false}};
+    if (c.flick) ev = {{0.9, live_rules::kFlickNote, true}, {1.2, live_rules::kFlickNote, false}};
     add_tap(ev, 1.0, kN3Hard);
     LiveOptions o;
     o.os = c.os;

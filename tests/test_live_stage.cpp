@@ -112,11 +112,11 @@ TEST_P(LiveFlick, FlickNotesOnlyOnAndroidAboveEasy)
 {
     const FlickCase& c = GetParam();
     const int n3 = live_rules::notes_dict[c.diff][2];
-    std::vector<ChartEvent> ev{{1.0, 116, true}, {1.3, 116, false}};
+    std::vector<ChartEvent> ev{{1.0, live_rules::kFlickNote, true}, {1.3, live_rules::kFlickNote, false}};
     add_tap(ev, 1.05, n3);
     add_tap(ev, 1.6, n3);           // after the marker: plain
-    ev.push_back({2.0, 116, true});  // a long note under the marker becomes a plain hold
-    ev.push_back({2.6, 116, false});
+    ev.push_back({2.0, live_rules::kFlickNote, true});  // a long note under the marker becomes a plain hold
+    ev.push_back({2.6, live_rules::kFlickNote, false});
     add_hold(ev, 2.05, 0.4, n3);
     LiveOptions o;
     o.os = c.os;

@@ -166,7 +166,7 @@ void Scenario::build_stage()
     m_video->visible = false;
     m_scenery = m_stage->add<StageScenery>(r);
     m_scenery->position = Vec2{} - kRest;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < live_rules::kLaneCount; ++i) {
         auto* chibi = m_scenery->chibi_row()->add<ChibiOnStage>(r, kLanes[i]);
         chibi->position = StageScenery::chibi_position(i);
     }
@@ -189,7 +189,7 @@ void Scenario::build_stage()
         .key_scale(m_spawn_center, 0.5, {1.2f, 1.2f})
         .key_scale(m_spawn_center, 0.8, {1.f, 1.f});
     m_spawn_center->scale = {0, 0};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < live_rules::kLaneCount; ++i) {
         m_pads[i] = m_pads_layer->add<Pad>(*this, kLanes[i]);
         // "rect" stands all six pads in a straight row.
         m_pads[i]->position = pad_position(i, m_rect);
@@ -296,7 +296,7 @@ void Scenario::ready()
     const Json& player = g.vars.player;
     const int band = player.value("selected_band", 0);
     Renderer& r = g.app.renderer();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < live_rules::kLaneCount; ++i) {
         Json slot;
         if (player.contains("bands") && player["bands"].is_array() && band >= 0 && band < int(player["bands"].size()) &&
             player["bands"][band].is_array() && i < int(player["bands"][band].size()))

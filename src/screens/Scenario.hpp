@@ -3,6 +3,7 @@
 // or the player gives up. It keeps the live notes of each lane and fires the band's skills.
 #pragma once
 
+#include "gameplay_elements/LiveRules.hpp"
 #include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/StageClock.hpp"
 #include "screens/Screen.hpp"
@@ -196,6 +197,6 @@ private:
     SkillDisplay* m_skill_display = nullptr;
     engine::Timer* m_timer_delay = nullptr;
     engine::Timer* m_timer_between = nullptr;
-    std::array<Pad*, 6> m_pads{};
+    std::array<Pad*, live_rules::kLaneCount> m_pads{};
     std::map<std::string, LaneIcon> m_lane_icons;
 };

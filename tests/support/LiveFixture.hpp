@@ -170,10 +170,10 @@ protected:
         app->step_frame();
     }
 
-    std::array<int, 5> counts() const
+    std::array<int, live_rules::kCountSlots> counts() const
     {
-        std::array<int, 5> c{};
-        for (int i = 0; i < 5; ++i) c[i] = game->vars.live["notes"][i].get<int>();
+        std::array<int, live_rules::kCountSlots> c{};
+        for (int i = 0; i < live_rules::kCountSlots; ++i) c[i] = game->vars.live["notes"][i].get<int>();
         return c;
     }
     int live_int(const char* key) const { return game->vars.live.value(key, 0); }
