@@ -122,8 +122,10 @@ void Pad::zone_exited(Area* other, int zone)
     Note* n = note_of(other);
     if (!n) return;
     if (m_stage.changing_screen()) return;
-    if (zone == 0) n->accuracy = 1;
-    else if (zone == 1) n->accuracy = 2;
+    // Past its pad a note only gets worse: out of PERFECT's zone it is a GREAT, out of GREAT's a
+    // GOOD, and out of GOOD's it is missed.
+    if (zone == 0) n->accuracy = live_rules::GREAT;
+    else if (zone == 1) n->accuracy = live_rules::GOOD;
     else if (zone == 2) n->disable_note();
 }
 
