@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "cannot be decoded"},
         BadFolderCase{"nowhere", [](const auto& d) { return (d / "missing").string(); }, "no such song folder"},
         BadFolderCase{"unknown resource", [](const auto&) { return std::string("live_songs/none"); }, "no such song folder"},
-        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../etc"); }, "no such song folder"}));
+        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../encore-nowhere/etc"); }, "no such song folder"}));
 
 TEST_F(LiveSongFolder, TheBotPlaysAWholeLiveAndPrintsItsOutcome)
 {
