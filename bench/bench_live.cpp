@@ -6,6 +6,7 @@
 #include "engine/App.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "gameplay_elements/Autoplay.hpp"
+#include "gameplay_elements/LiveRules.hpp"
 #include "gameplay_elements/Note.hpp"
 #include "Game.hpp"
 #include "screens/Scenario.hpp"
@@ -32,7 +33,7 @@ MidiBytes make_chart(int count, double step, int chord)
         bool on;
     };
     std::vector<Ev> ev;
-    const int* row = Scenario::notes_dict[2];
+    const int* row = live_rules::notes_dict[2];
     int made = 0;
     for (int i = 0; made < count; ++i) {
         const long t = std::lround((1.0 + step * i) * 1000);
@@ -91,7 +92,8 @@ struct Live {
         song.song_stream = engine::AudioStream::from_pcm16(std::vector<std::int16_t>(std::size_t(song_seconds * 48000 * 2), 0), 48000, 2, false);
         game->vars.player["selected_diff"] = 2;
         game->vars.reset_live_vars();
-        bot = std::make_unique<Autoplay>(*game, AutoplayOptions{});
+        bot = std::make_unique<Autoplay>(
+            *app, [this]() -> LiveStageView* { return dynamic_cast<Scenario*>(game->current_screen()); }, AutoplayOptions{});
         bot->attach(*app);
         if (game->replace_screen("Scenario") != 0) return false;
         stage = dynamic_cast<Scenario*>(game->current_screen());

@@ -217,7 +217,8 @@ int main(int argc, char** argv)
     bool outcome_printed = false;
     if (!flags.live_dir.empty()) {
         std::string error;
-        if (!load_live_song(game, flags.live_dir, game.vars.song_to_play_data, &error)) {
+        if (!load_live_song({app.renderer(), game.resources, game.is_android()}, flags.live_dir,
+                            game.vars.song_to_play_data, &error)) {
             engine::print_error("--live: " + error);
             return 2;
         }
@@ -240,7 +241,8 @@ int main(int argc, char** argv)
 
     // The bot plays every live of the run, whichever way it was reached.
     if (flags.autoplay) {
-        bot = std::make_unique<Autoplay>(game, flags.bot);
+        bot = std::make_unique<Autoplay>(
+            app, [&game]() -> LiveStageView* { return dynamic_cast<Scenario*>(game.current_screen()); }, flags.bot);
         bot->attach(app);
     }
 

@@ -28,8 +28,8 @@ std::filesystem::path make_song(const std::filesystem::path& dir, bool with_audi
     write_file(dir / "song.ini", "[song]\nid = \"cli_song\"\nname = \"Command Line\"\nartist = \"Bot\"\nalbum = \"Tests\"\n");
     if (with_chart) {
         std::vector<ChartEvent> ev;
-        for (int i = 0; i < 6; ++i) add_tap(ev, 0.5 + 0.3 * i, Scenario::notes_dict[2][i]);
-        add_hold(ev, 2.5, 0.8, Scenario::notes_dict[2][2]);
+        for (int i = 0; i < 6; ++i) add_tap(ev, 0.5 + 0.3 * i, live_rules::notes_dict[2][i]);
+        add_hold(ev, 2.5, 0.8, live_rules::notes_dict[2][2]);
         write_bytes(dir / "notes.mid", chart_bytes(ev));
     }
     if (with_audio) write_bytes(dir / "guitar.ogg", silent_ogg(5));
@@ -74,7 +74,7 @@ TEST_F(LiveSongFolder, ReadsAFolderOnDiskOrAmongTheResources)
     SongToPlay song;
     std::string error;
     const auto disk = make_song(dir / "songs" / "cli");
-    ASSERT_TRUE(load_live_song(*game, disk.string(), song, &error)) << error;
+    ASSERT_TRUE(load_live_song({app->renderer(), game->resources, game->is_android()}, disk.string(), song, &error)) << error;
     EXPECT_EQ(song.name, "Command Line");
     EXPECT_EQ(song.artist, "Bot");
     EXPECT_EQ(song.album, "Tests");
@@ -85,7 +85,7 @@ TEST_F(LiveSongFolder, ReadsAFolderOnDiskOrAmongTheResources)
     EXPECT_NEAR(song.song_stream->length_seconds(), 5.0, 0.05);
     EXPECT_FALSE(song.cover);
 
-    ASSERT_TRUE(load_live_song(*game, "live_songs/starting_line", song, &error)) << error;
+    ASSERT_TRUE(load_live_song({app->renderer(), game->resources, game->is_android()}, "live_songs/starting_line", song, &error)) << error;
     EXPECT_EQ(song.name, "Starting Line");
     EXPECT_EQ(song.setlist, "live");
     EXPECT_EQ(song.midi, "live_songs/starting_line/notes.mid");
@@ -108,7 +108,7 @@ TEST_P(LiveBadSongFolder, AClearReasonAndNoLive)
     boot();
     SongToPlay song;
     std::string error;
-    EXPECT_FALSE(load_live_song(*game, GetParam().make(dir), song, &error)) << GetParam().what;
+    EXPECT_FALSE(load_live_song({app->renderer(), game->resources, game->is_android()}, GetParam().make(dir), song, &error)) << GetParam().what;
     EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
 
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "cannot be decoded"},
         BadFolderCase{"nowhere", [](const auto& d) { return (d / "missing").string(); }, "no such song folder"},
         BadFolderCase{"unknown resource", [](const auto&) { return std::string("live_songs/none"); }, "no such song folder"},
-        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../etc"); }, "no such song folder"}));
+        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../encore-nowhere/etc"); }, "no such song folder"}));
 
 TEST_F(LiveSongFolder, TheBotPlaysAWholeLiveAndPrintsItsOutcome)
 {

@@ -9,8 +9,11 @@ using namespace test_support;
 
 namespace {
 
-constexpr int kN3Hard = 75;
-constexpr int PERFECT = 0, GREAT = 1, GOOD = 2, BAD = 3, MISS = 4;
+constexpr int kN3Hard = live_rules::notes_dict[2][2];
+// Slots of the live record's judgement counts.
+constexpr int PERFECT = live_rules::count_slot(live_rules::PERFECT), GREAT = live_rules::count_slot(live_rules::GREAT),
+              GOOD = live_rules::count_slot(live_rules::GOOD), BAD = live_rules::count_slot(live_rules::BAD),
+              MISS = live_rules::count_slot(live_rules::MISS);
 
 std::array<int, 5> one(int index, int n = 1)
 {
@@ -167,7 +170,7 @@ TEST_P(LiveStamina, StaminaPerJudgementAndDifficulty)
 {
     const StaminaCase& c = GetParam();
     std::vector<ChartEvent> ev;
-    add_tap(ev, 1.0, Scenario::notes_dict[c.diff][2]);
+    add_tap(ev, 1.0, live_rules::notes_dict[c.diff][2]);
     LiveOptions o;
     o.diff = c.diff;
     ASSERT_TRUE(open_live(chart_bytes(ev), o));
@@ -187,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LiveStamina,
 TEST_F(LiveJudgement, ComboPanelShowsFromTheThirtiethNote)
 {
     std::vector<ChartEvent> ev;
-    for (int i = 0; i < 31; ++i) add_tap(ev, 1.0 + 0.2 * i, Scenario::notes_dict[2][i % 6]);
+    for (int i = 0; i < 31; ++i) add_tap(ev, 1.0 + 0.2 * i, live_rules::notes_dict[2][i % 6]);
     ASSERT_TRUE(open_live(chart_bytes(ev)));
-    for (int i = 0; i < 31; ++i) tap_at(Scenario::kLanes[i % 6], 1.9 + 0.2 * i + (i % 2 ? 0.06 : 0.0));
+    for (int i = 0; i < 31; ++i) tap_at(live_rules::kLanes[i % 6], 1.9 + 0.2 * i + (i % 2 ? 0.06 : 0.0));
     to_stage_time(1.9 + 0.2 * 28 + 0.07);
     EXPECT_EQ(stage->hud()->combo_text(), "029");
     EXPECT_FALSE(stage->hud()->combo_panel_shown());
@@ -320,7 +323,7 @@ TEST_P(LiveTouch, TouchesPlayThePadsWhereTheyShould)
 {
     const TouchCase& c = GetParam();
     std::vector<ChartEvent> ev;
-    if (c.flick) ev = {{0.9, 116, true}, {1.2, 116, false}};
+    if (c.flick) ev = {{0.9, live_rules::kFlickNote, true}, {1.2, live_rules::kFlickNote, false}};
     add_tap(ev, 1.0, kN3Hard);
     LiveOptions o;
     o.os = c.os;
@@ -373,7 +376,7 @@ TEST_P(LivePressFeedback, APressThatHitsNothingGlowsQuickly)
 {
     const FeedbackCase& c = GetParam();
     std::vector<ChartEvent> ev;
-    if (c.flick) ev = {{0.9, 116, true}, {1.2, 116, false}};
+    if (c.flick) ev = {{0.9, live_rules::kFlickNote, true}, {1.2, live_rules::kFlickNote, false}};
     add_tap(ev, 1.0, kN3Hard);
     LiveOptions o;
     o.os = c.os;

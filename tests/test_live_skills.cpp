@@ -16,7 +16,7 @@ protected:
     Scenario* open_taps(int n, std::map<int, double> offsets = {}, std::map<int, bool> unpressed = {})
     {
         std::vector<ChartEvent> ev;
-        for (int k = 1; k <= n; ++k) add_tap(ev, kStart + kStep * (k - 1), Scenario::notes_dict[2][2]);
+        for (int k = 1; k <= n; ++k) add_tap(ev, kStart + kStep * (k - 1), live_rules::notes_dict[2][2]);
         LiveOptions o;
         o.use_skills = true;
         o.song_seconds = 60;
@@ -80,7 +80,7 @@ TEST_F(LiveSkills, MissesDoNotCharge)
 TEST_F(LiveSkills, NoSkillsWithoutALivePass)
 {
     std::vector<ChartEvent> ev;
-    for (int k = 1; k <= 22; ++k) add_tap(ev, kStart + kStep * (k - 1), Scenario::notes_dict[2][2]);
+    for (int k = 1; k <= 22; ++k) add_tap(ev, kStart + kStep * (k - 1), live_rules::notes_dict[2][2]);
     ASSERT_TRUE(open_live(chart_bytes(ev)));  // use_skills false
     for (int k = 1; k <= 22; ++k) tap_at("N3", arrival(k), 0.02);
     to_stage_time(arrival(22) + 0.1);
@@ -94,7 +94,7 @@ TEST_F(LiveSkills, NoSkillsWithoutALivePass)
 TEST_F(LiveSkills, StaminaMaxAddGoesAboveTheMaximum)
 {
     std::vector<ChartEvent> ev;
-    for (int k = 1; k <= 20; ++k) add_tap(ev, kStart + kStep * (k - 1), Scenario::notes_dict[2][2]);
+    for (int k = 1; k <= 20; ++k) add_tap(ev, kStart + kStep * (k - 1), live_rules::notes_dict[2][2]);
     LiveOptions o;
     o.use_skills = true;
     o.prepare = [](Game& g) {
@@ -123,9 +123,9 @@ TEST_P(LiveSkillMoment, ASkillEndsAtItsExactMomentAtAnyFrameRate)
     // N1's score skill fires at the 20th note (6.15 s) and ends 5 s later, at 11.15 s: a note hit
     // 5 ms before that scores the bonus and one hit 5 ms after does not, whatever the frame rate.
     std::vector<ChartEvent> ev;
-    for (int k = 1; k <= 20; ++k) add_tap(ev, kStart + kStep * (k - 1), Scenario::notes_dict[2][2]);
-    add_tap(ev, 11.145 - kD, Scenario::notes_dict[2][0]);
-    add_tap(ev, 11.155 - kD, Scenario::notes_dict[2][5]);
+    for (int k = 1; k <= 20; ++k) add_tap(ev, kStart + kStep * (k - 1), live_rules::notes_dict[2][2]);
+    add_tap(ev, 11.145 - kD, live_rules::notes_dict[2][0]);
+    add_tap(ev, 11.155 - kD, live_rules::notes_dict[2][5]);
     LiveOptions o;
     o.use_skills = true;
     o.fps = GetParam();

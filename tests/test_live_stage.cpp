@@ -111,12 +111,12 @@ class LiveFlick : public LiveStage, public ::testing::WithParamInterface<FlickCa
 TEST_P(LiveFlick, FlickNotesOnlyOnAndroidAboveEasy)
 {
     const FlickCase& c = GetParam();
-    const int n3 = Scenario::notes_dict[c.diff][2];
-    std::vector<ChartEvent> ev{{1.0, 116, true}, {1.3, 116, false}};
+    const int n3 = live_rules::notes_dict[c.diff][2];
+    std::vector<ChartEvent> ev{{1.0, live_rules::kFlickNote, true}, {1.3, live_rules::kFlickNote, false}};
     add_tap(ev, 1.05, n3);
     add_tap(ev, 1.6, n3);           // after the marker: plain
-    ev.push_back({2.0, 116, true});  // a long note under the marker becomes a plain hold
-    ev.push_back({2.6, 116, false});
+    ev.push_back({2.0, live_rules::kFlickNote, true});  // a long note under the marker becomes a plain hold
+    ev.push_back({2.6, live_rules::kFlickNote, false});
     add_hold(ev, 2.05, 0.4, n3);
     LiveOptions o;
     o.os = c.os;
@@ -210,7 +210,7 @@ TEST_P(LiveLayout, PadsStandOnAnArcOrInARow)
     ASSERT_TRUE(open_live(chart_bytes({}), o));
     const bool rect = std::string(GetParam().mode) == "rect";
     float prev_x = -1e9f;
-    for (const char* lane : Scenario::kLanes) {
+    for (const char* lane : live_rules::kLanes) {
         Pad* p = stage->pad(lane);
         ASSERT_TRUE(p);
         EXPECT_GT(p->position.x, prev_x);  // N1 to N6 from left to right
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LiveLayout, ::testing::Values(LayoutCase{"curve"
 TEST_F(LiveStage, GivingUpRemovesEveryNoteWithoutAMiss)
 {
     std::vector<ChartEvent> ev;
-    for (int i = 0; i < 40; ++i) add_tap(ev, 1.0 + 0.2 * i, Scenario::notes_dict[2][i % 6]);
+    for (int i = 0; i < 40; ++i) add_tap(ev, 1.0 + 0.2 * i, live_rules::notes_dict[2][i % 6]);
     ASSERT_TRUE(open_live(chart_bytes(ev)));
     game->vars.live["stamina_now"] = 200;
     until([&] { return stage->hud()->fail_panel_shown(); });
@@ -247,7 +247,7 @@ TEST_F(LiveStage, GivingUpRemovesEveryNoteWithoutAMiss)
     app->step_frame();
     EXPECT_TRUE(notes_on_stage().empty());
     EXPECT_EQ(counts(), before);
-    for (const char* lane : Scenario::kLanes) EXPECT_FALSE(stage->pad(lane)->visible);
+    for (const char* lane : live_rules::kLanes) EXPECT_FALSE(stage->pad(lane)->visible);
     EXPECT_TRUE(stage->hud()->end_title_shown(true));
     EXPECT_FALSE(stage->hud()->end_title_shown(false));
     // Nothing more spawns: the chart player stopped.
@@ -259,7 +259,7 @@ TEST_F(LiveStage, GivingUpRemovesEveryNoteWithoutAMiss)
 TEST_F(LiveStage, MissedNotesTravelOnAndLeaveTheStage)
 {
     std::vector<ChartEvent> ev;
-    for (int i = 0; i < 6; ++i) add_tap(ev, 1.0 + 0.1 * i, Scenario::notes_dict[2][i]);
+    for (int i = 0; i < 6; ++i) add_tap(ev, 1.0 + 0.1 * i, live_rules::notes_dict[2][i]);
     LiveOptions o;
     o.pad_mode = "rect";  // the longest and shortest paths
     ASSERT_TRUE(open_live(chart_bytes(ev), o));

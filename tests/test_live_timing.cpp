@@ -14,7 +14,7 @@ protected:
     std::unique_ptr<Autoplay> bot;
     void attach_bot(AutoplayOptions o = {})
     {
-        bot = std::make_unique<Autoplay>(*game, o);
+        bot = std::make_unique<Autoplay>(*app, stage_finder(), o);
         bot->attach(*app);
     }
     nlohmann::json play_to_end(int max_frames = 400000)
@@ -41,12 +41,12 @@ MidiBytes dense_chart(int diff, bool flicks = false, double* last = nullptr)
         t.note_off(pending, n);
         pending = 0;
     };
-    const int* row = Scenario::notes_dict[diff];
+    const int* row = live_rules::notes_dict[diff];
     const double bpms[] = {150, 97, 183, 120};
     for (int section = 0; section < 4; ++section) {
         t.tempo_bpm(pending, bpms[section]);
         pending = 0;
-        if (flicks && section == 2) on(Scenario::kFlickNote);
+        if (flicks && section == 2) on(live_rules::kFlickNote);
         // Sixteenth notes walking across the lanes.
         for (int i = 0; i < 24; ++i) {
             on(row[i % 6]);
@@ -54,7 +54,7 @@ MidiBytes dense_chart(int diff, bool flicks = false, double* last = nullptr)
             off(row[i % 6]);
             wait(tpq / 8);
         }
-        if (flicks && section == 2) off(Scenario::kFlickNote);
+        if (flicks && section == 2) off(live_rules::kFlickNote);
         // Chords of two and three.
         for (int i = 0; i < 4; ++i) {
             on(row[i % 6]);
@@ -172,7 +172,7 @@ TEST_F(LiveTiming, NotesStayOnTheSongsTimeLineOverTenMinutes)
     // clock, as a sound card's own clock does: 0.3 s apart by the end.
     std::vector<ChartEvent> ev;
     const double length = 600;
-    for (int i = 0; i < int((length - 2) * 2); ++i) add_tap(ev, 0.5 + 0.5 * i, Scenario::notes_dict[2][i % 6]);
+    for (int i = 0; i < int((length - 2) * 2); ++i) add_tap(ev, 0.5 + 0.5 * i, live_rules::notes_dict[2][i % 6]);
     LiveOptions o;
     o.fps = 30;
     o.song_seconds = length;
@@ -213,7 +213,7 @@ class LiveAudioOffset : public LiveTiming, public ::testing::WithParamInterface<
 TEST_P(LiveAudioOffset, NotesReachThePadsWhenTheDelayedSoundIsHeard)
 {
     std::vector<ChartEvent> ev;
-    for (int i = 0; i < 16; ++i) add_tap(ev, 0.2 + 0.4 * i, Scenario::notes_dict[2][i % 6]);
+    for (int i = 0; i < 16; ++i) add_tap(ev, 0.2 + 0.4 * i, live_rules::notes_dict[2][i % 6]);
     LiveOptions o;
     o.audio_offset_ms = GetParam().offset_ms;
     ASSERT_TRUE(open_live(chart_bytes(ev), o));

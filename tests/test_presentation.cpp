@@ -23,7 +23,7 @@ protected:
     template <class T, class... Args>
     T* place(Args&&... args)
     {
-        return game->screen_layer->add<T>(*game, std::forward<Args>(args)...);
+        return game->screen_layer->add<T>(game->app.renderer(), std::forward<Args>(args)...);
     }
     ChibiOnStage* chibi(const std::string& card = "reded_live")
     {
@@ -133,7 +133,7 @@ TEST_F(ChibiFigure, DisabledChibiStaysOffWhateverComesLater)
 
 TEST_F(LblAccuracyShow, NamesEachJudgementInItsOwnColour)
 {
-    auto* lbl = place<LblAccuracy>();
+    auto* lbl = game->screen_layer->add<LblAccuracy>();
     const std::pair<int, const char*> cases[] = {{0, "PERFECT"}, {1, "GREAT"}, {2, "GOOD"}, {3, "BAD"},
                                                  {-1, "MISS"},   {4, "MISS"},  {-7, "MISS"}};
     std::set<std::uint32_t> colours;
@@ -148,7 +148,7 @@ TEST_F(LblAccuracyShow, NamesEachJudgementInItsOwnColour)
 
 TEST_F(LblAccuracyShow, RestartsItsShowOnEveryJudgement)
 {
-    auto* lbl = place<LblAccuracy>();
+    auto* lbl = game->screen_layer->add<LblAccuracy>();
     auto* pop = lbl->find("Pop");
     EXPECT_EQ(pop->opacity, 0) << "nothing shows before the first judgement";
     lbl->show_judgement(0);
@@ -237,7 +237,7 @@ TEST_F(StageSceneryShow, LayersAndChibiPlaces)
         }
     }
     for (int i = 0; i < 6; ++i) {
-        auto* c = sc->chibi_row()->add<ChibiOnStage>(*game, "N" + std::to_string(i + 1));
+        auto* c = sc->chibi_row()->add<ChibiOnStage>(game->app.renderer(), "N" + std::to_string(i + 1));
         c->set_textures(std::string("reded_live"));
     }
     // A video hides the picture, the chibis and the lightsticks; the darkness still dims the video.

@@ -3,9 +3,11 @@
 #include "engine/App.hpp"
 #include "engine/Input.hpp"
 #include "gameplay_elements/Hud.hpp"
+#include "gameplay_elements/LiveRules.hpp"
+#include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/Pad.hpp"
-#include "Game.hpp"
-#include "screens/Scenario.hpp"
+#include "gameplay_elements/StageClock.hpp"
+#include "scripts/MidiFile.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,13 +21,14 @@ constexpr double kTapHold = 0.06;     // how long a tap keeps the key down
 constexpr double kSwipeLead = 0.03;   // a swipe's finger lands this long before the note arrives
 constexpr float kSwipeLength = 48.f;  // and drags this far down at the arrival
 
-std::string lane_action(int lane) { return "n" + std::to_string(lane + 1); }
-
 }  // namespace
 
-Autoplay::Autoplay(Game& game, AutoplayOptions options) : m_game(game), m_options(options) {}
+Autoplay::Autoplay(App& app, std::function<LiveStageView*()> find_stage, AutoplayOptions options)
+    : m_app(app), m_find_stage(std::move(find_stage)), m_options(options)
+{
+}
 
-std::vector<Autoplay::Action> Autoplay::plan(const Scenario& stage, const AutoplayOptions& options)
+std::vector<Autoplay::Action> Autoplay::plan(const LiveStageView& stage, const AutoplayOptions& options)
 {
     struct Hit {
         double on, off = -1;
@@ -34,17 +37,16 @@ std::vector<Autoplay::Action> Autoplay::plan(const Scenario& stage, const Autopl
     const int diff = stage.difficulty();
     const bool android = stage.is_android();
     const double d = stage.travel_time();
-    std::vector<std::vector<Hit>> lanes(6);
-    std::vector<int> open(6, -1);
+    const bool flicks = live_rules::flicks_played(android, diff);
+    std::vector<std::vector<Hit>> lanes(live_rules::kLaneCount);
+    std::vector<int> open(live_rules::kLaneCount, -1);
     bool flicker = false;
     for (const MidiNoteEvent& e : stage.chart().events) {
-        int lane = -1;
-        for (int i = 0; i < 6; ++i)
-            if (Scenario::notes_dict[diff][i] == e.note) lane = i;
-        if (e.note == Scenario::kFlickNote) flicker = e.on;
-        if (lane < 0 || (diff == 0 && (lane == 1 || lane == 4))) continue;
+        const int lane = live_rules::lane_of_note(diff, e.note);
+        if (e.note == live_rules::kFlickNote) flicker = e.on;
+        if (lane < 0 || live_rules::lane_hidden(diff, lane)) continue;
         if (e.on) {
-            lanes[lane].push_back({e.time, -1, flicker && android && diff > 0});
+            lanes[lane].push_back({e.time, -1, flicker && flicks});
             open[lane] = int(lanes[lane].size()) - 1;
         } else if (open[lane] >= 0) {
             lanes[lane][open[lane]].off = e.time;
@@ -57,14 +59,14 @@ std::vector<Autoplay::Action> Autoplay::plan(const Scenario& stage, const Autopl
     auto shift = [&] { return options.offset_ms / 1000.0 + spread(rng) * options.jitter_ms / 1000.0; };
 
     std::vector<Action> out;
-    for (int lane = 0; lane < 6; ++lane) {
+    for (int lane = 0; lane < live_rules::kLaneCount; ++lane) {
         const auto& hits = lanes[lane];
         std::vector<double> presses;
         for (const Hit& h : hits) presses.push_back(h.on + d + shift());
         double last_up = -1e18;
         for (std::size_t i = 0; i < hits.size(); ++i) {
             const Hit& h = hits[i];
-            const bool hold = h.off >= 0 && std::llround((h.off - h.on) * 100.0) > 20;
+            const bool hold = h.off >= 0 && live_rules::is_hold(h.off - h.on);
             const double press = std::max(presses[i], last_up + 0.0005);
             const double next = i + 1 < hits.size() ? presses[i + 1] : 1e18;
             double release = hold ? h.off + d + shift() : press + kTapHold;
@@ -90,15 +92,15 @@ void Autoplay::attach(App& app)
     app.add_step(FrameStep::InputStandIn, [this](double) { step(); });
 }
 
-void Autoplay::inject(const Action& a, double stamp, Scenario& stage)
+void Autoplay::inject(const Action& a, double stamp, LiveStageView& stage)
 {
-    App& app = m_game.app;
-    Pad* pad = stage.pad(Scenario::kLanes[a.lane]);
+    App& app = m_app;
+    Pad* pad = stage.pad(live_rules::kLanes[a.lane]);
     const Vec2 at = pad ? stage.pads_layer()->global_transform().apply(pad->position) : Vec2{};
     const int finger = a.lane + 1;
     switch (a.kind) {
-    case Action::Kind::Press: app.inject(InputEvent::make_action(lane_action(a.lane), true, stamp)); break;
-    case Action::Kind::Release: app.inject(InputEvent::make_action(lane_action(a.lane), false, stamp)); break;
+    case Action::Kind::Press: app.inject(InputEvent::make_action(live_rules::lane_action(a.lane), true, stamp)); break;
+    case Action::Kind::Release: app.inject(InputEvent::make_action(live_rules::lane_action(a.lane), false, stamp)); break;
     case Action::Kind::TouchDown: app.inject(InputEvent::make_touch(InputEvent::Type::TouchDown, at, stamp, finger)); break;
     case Action::Kind::TouchUp: app.inject(InputEvent::make_touch(InputEvent::Type::TouchUp, at, stamp, finger)); break;
     case Action::Kind::Swipe: {
@@ -112,17 +114,17 @@ void Autoplay::inject(const Action& a, double stamp, Scenario& stage)
 
 void Autoplay::step()
 {
-    auto* stage = dynamic_cast<Scenario*>(m_game.current_screen());
+    LiveStageView* stage = m_find_stage ? m_find_stage() : nullptr;
     if (!stage) return;
-    if (m_stage.get() != stage) {
-        m_stage = stage;
+    if (m_stage_node.get() != &stage->node()) {
+        m_stage_node = &stage->node();
         m_actions.clear();
         m_next = 0;
         m_gave_up = false;
     }
     if (!stage->clock().running()) return;
     if (m_actions.empty() && m_next == 0) m_actions = plan(*stage, m_options);
-    App& app = m_game.app;
+    App& app = m_app;
     const bool paused = app.tree().paused();
     Hud* hud = stage->hud();
     if (hud && hud->fail_panel_shown() && !hud->input_guarded() && !m_gave_up) {

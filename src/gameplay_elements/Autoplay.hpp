@@ -1,12 +1,14 @@
 // A bot that plays a live through the same input path as a player: it reads the chart the stage
 // plays, and at each note's arrival (plus an offset and a seeded jitter) it injects the press, the
 // release or, on Android, the touches and the swipe, each stamped with its exact moment on the app
-// clock. It gives the live up if the stamina runs out.
+// clock. It gives the live up if the stamina runs out. It finds the stage through a function the
+// game gives it, so it plays every live of the run, whichever way it was reached.
 #pragma once
 
 #include "engine/Node.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,8 +16,7 @@
 namespace engine {
 class App;
 }
-class Game;
-class Scenario;
+class LiveStageView;
 
 struct AutoplayOptions {
     double offset_ms = 0;
@@ -32,7 +33,8 @@ public:
         Kind kind;
     };
 
-    Autoplay(Game& game, AutoplayOptions options);
+    // `find_stage` gives the live stage on screen, or none.
+    Autoplay(engine::App& app, std::function<LiveStageView*()> find_stage, AutoplayOptions options);
 
     // Adds the frame hook that drives the bot (before the frame's input is gathered).
     void attach(engine::App& app);
@@ -40,15 +42,17 @@ public:
     void step();
 
     // The plan for a stage: every action in time order.
-    static std::vector<Action> plan(const Scenario& stage, const AutoplayOptions& options);
+    static std::vector<Action> plan(const LiveStageView& stage, const AutoplayOptions& options);
     const std::vector<Action>& actions() const { return m_actions; }
 
 private:
-    void inject(const Action& a, double stamp, Scenario& stage);
+    void inject(const Action& a, double stamp, LiveStageView& stage);
 
-    Game& m_game;
+    engine::App& m_app;
+    std::function<LiveStageView*()> m_find_stage;
     AutoplayOptions m_options;
-    engine::NodeRef<Scenario> m_stage;
+    // The node of the stage being played: a new stage (even at the same address) gets a new plan.
+    engine::NodeRef<engine::Node> m_stage_node;
     std::vector<Action> m_actions;
     std::size_t m_next = 0;
     bool m_gave_up = false;

@@ -1,9 +1,7 @@
 #include "gameplay_elements/ChibiOnStage.hpp"
 
 #include "engine/Animation.hpp"
-#include "engine/App.hpp"
 #include "engine/Drawables.hpp"
-#include "Game.hpp"
 
 #include <SDL.h>
 
@@ -45,9 +43,9 @@ TexturePtr make_shadow(Renderer& r)
 
 }  // namespace
 
-ChibiOnStage::ChibiOnStage(Game& game, std::string lane) : Node(std::move(lane)), m_game(game)
+ChibiOnStage::ChibiOnStage(Renderer& renderer, std::string lane) : Node(std::move(lane)), m_renderer(renderer)
 {
-    m_shadow = add<Sprite>("Shadow", make_shadow(game.app.renderer()));
+    m_shadow = add<Sprite>("Shadow", make_shadow(renderer));
     m_shadow->size = {96, 22};
     m_figure = add<Node>("Figure");
     m_figure->scale = {kStageScale, kStageScale};
@@ -135,7 +133,7 @@ void ChibiOnStage::set_textures(const std::optional<std::string>& card_id)
     }
     show();
     m_card = card_id;
-    Renderer& r = m_game.app.renderer();
+    Renderer& r = m_renderer;
     for (const char* look : kLooks)
         chibis_texture[look] = r.texture("character_cards/" + *card_id + "/chibi_" + look + ".png");
     change_sprite();

@@ -14,14 +14,13 @@ namespace engine {
 class AnimationPlayer;
 class Sprite;
 }
-class Game;
 
 class ChibiOnStage : public engine::Node {
 public:
     // The figure's pictures are 200x240; on the stage it is drawn at this scale, feet at the origin.
     static constexpr float kStageScale = 0.56f;
 
-    ChibiOnStage(Game& game, std::string lane);
+    ChibiOnStage(engine::Renderer& renderer, std::string lane);
 
     // Loads the card's three looks and shows the current one; null or "" hides the chibi.
     void set_textures(const std::optional<std::string>& card_id);
@@ -46,7 +45,7 @@ private:
     void on_anim_started(const std::string& name);
     void on_anim_finished(const std::string& name);
 
-    Game& m_game;
+    engine::Renderer& m_renderer;
     engine::Node* m_figure = nullptr;  // moved and squashed by the animations
     engine::Sprite* m_sprite = nullptr;
     engine::Sprite* m_shadow = nullptr;

@@ -1,35 +1,32 @@
 #include "gameplay_elements/Hud.hpp"
 
 #include "engine/Animation.hpp"
-#include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
 #include "engine/Timer.hpp"
+#include "engine/Translation.hpp"
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/ui/Button.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
 #include "gameplay_elements/LblAccuracy.hpp"
+#include "gameplay_elements/LiveRules.hpp"
+#include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/Pad.hpp"
-#include "Game.hpp"
-#include "screens/Scenario.hpp"
-#include "screens/SceneChanger.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/Functions.hpp"
 #include "scripts/SaveData.hpp"
+#include "scripts/Vars.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 using namespace engine;
+using live_rules::kLanes;
 
 namespace {
 
-std::string zero_padded(long long value, int width)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*lld", width, std::max(0LL, value));
-    return buf;
-}
+// The HUD's figures never show a negative number.
+std::string zero_padded(long long value, int width) { return Functions::zero_fill(std::max(0LL, value), width); }
 
 Button* hud_button(Renderer& r, Node* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size)
 {
@@ -58,9 +55,9 @@ Label* centred_label(Node* holder, const std::string& name, const std::string& t
 }
 
 // A message of the table, or its English text while the table does not have the key yet.
-std::string text_of(const Game& g, const std::string& key, const std::string& english)
+std::string text_of(const Translation& translation, const std::string& key, const std::string& english)
 {
-    return g.translation.has(key) ? g.translation.tr(key) : english;
+    return translation.has(key) ? translation.tr(key) : english;
 }
 
 NinePatch* panel(Renderer& r, Node* parent, const std::string& name, Rect rect)
@@ -72,25 +69,25 @@ NinePatch* panel(Renderer& r, Node* parent, const std::string& name, Rect rect)
 
 }  // namespace
 
-Hud::Hud(Scenario& stage) : Node("Hud"), m_stage(stage)
+Hud::Hud(LiveStageView& stage) : Node("Hud"), m_stage(stage)
 {
     process_mode = ProcessMode::Always;
-    const ScreenRegistry& screens = stage.game().screens;
-    next_screen = screens.has("SongResults") ? "SongResults" : "DevScreen";
+    next_screen = stage.has_screen("SongResults") ? "SongResults" : "DevScreen";
     build();
 }
 
-Json& Hud::live() const { return m_stage.game().vars.live; }
+Json& Hud::live() const { return m_stage.services().vars.live; }
 
 std::string Hud::song_selection_screen() const
 {
-    return m_stage.game().screens.has("SelectSongScr") ? "SelectSongScr" : "DevScreen";
+    return m_stage.has_screen("SelectSongScr") ? "SelectSongScr" : "DevScreen";
 }
 
 void Hud::build()
 {
-    Game& g = m_stage.game();
-    Renderer& r = g.app.renderer();
+    const StageServices& services = m_stage.services();
+    Renderer& r = services.renderer;
+    const Translation& tr = services.translation;
 
     // Score, top left.
     auto* score_panel = panel(r, this, "ScorePanel", {18, 12, 300, 84});
@@ -151,7 +148,7 @@ void Hud::build()
     m_combo_anim = add<AnimationPlayer>("ComboAnim");
     m_combo_anim->add("bump", 0.15).key_scale(m_combo_panel, 0, {1.18f, 1.18f}).key_scale(m_combo_panel, 0.15, {1, 1});
 
-    m_accuracy = add<LblAccuracy>(g);
+    m_accuracy = add<LblAccuracy>();
     m_accuracy->position = {640, 300};
 
     // End titles.
@@ -177,21 +174,21 @@ void Hud::build()
     m_overlay->visible = false;
     m_pause_panel = m_overlay->add<Node>("PausePanel");
     panel(r, m_pause_panel, "Panel", {380, 200, 520, 300});
-    auto* pause_title = m_pause_panel->add<Label>("Title", text_of(g, "PAUSE", "PAUSE"), 44);
+    auto* pause_title = m_pause_panel->add<Label>("Title", text_of(tr, "PAUSE", "PAUSE"), 44);
     pause_title->bold = true;
     pause_title->align = Align::Center;
     pause_title->width = 520;
     pause_title->position = {380, 240};
     static const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
-    auto* pause_song = m_pause_panel->add<Label>("Song", g.vars.song_to_play_data.name + "  \u00B7  " +
+    auto* pause_song = m_pause_panel->add<Label>("Song", services.vars.song_to_play_data.name + "  \u00B7  " +
                                                             kDiffNames[std::clamp(m_stage.difficulty(), 0, 3)], 20);
     pause_song->align = Align::Center;
     pause_song->width = 520;
     pause_song->position = {380, 312};
     pause_song->color = {255, 200, 230, 255};
-    auto* cont = hud_button(r, m_pause_panel, "Continue", text_of(g, "CONTINUE", "Continue"), {410, 380}, {220, 62});
+    auto* cont = hud_button(r, m_pause_panel, "Continue", text_of(tr, "CONTINUE", "Continue"), {410, 380}, {220, 62});
     cont->pressed.connect(*this, [this] { continue_live(); });
-    auto* ex = hud_button(r, m_pause_panel, "Exit", text_of(g, "EXIT", "Exit"), {650, 380}, {220, 62});
+    auto* ex = hud_button(r, m_pause_panel, "Exit", text_of(tr, "EXIT", "Exit"), {650, 380}, {220, 62});
     ex->pressed.connect(*this, [this] { exit_live(); });
 
     m_fail_panel = m_overlay->add<Node>("FailPanel");
@@ -204,9 +201,9 @@ void Hud::build()
     m_fail_label->align = Align::Center;
     m_fail_label->width = 640;
     m_fail_label->position = {320, 300};
-    m_fail_accept = hud_button(r, m_fail_panel, "Accept", text_of(g, "ACCEPT", "Accept"), {400, 420}, {220, 62});
+    m_fail_accept = hud_button(r, m_fail_panel, "Accept", text_of(tr, "ACCEPT", "Accept"), {400, 420}, {220, 62});
     m_fail_accept->pressed.connect(*this, [this] { spend_energy_drink(); });
-    auto* decline = hud_button(r, m_fail_panel, "Decline", text_of(g, "GIVEUP", "Give up"), {660, 420}, {220, 62});
+    auto* decline = hud_button(r, m_fail_panel, "Decline", text_of(tr, "GIVEUP", "Give up"), {660, 420}, {220, 62});
     decline->pressed.connect(*this, [this] { live_fail(); });
 
     auto* countdown_holder = m_overlay->add<Node>("Countdown");
@@ -217,21 +214,20 @@ void Hud::build()
     m_timer_continue = add<Timer>("TimerToContinue", kCountdownWait, true);
     m_timer_continue->timeout.connect(*this, [this] { on_countdown_end(); });
     m_timer_end = add<Timer>("TimerToEnd", kEndWait, true);
-    m_timer_end->timeout.connect(*this, [this] { m_stage.game().scene_changer->change_scene(next_screen); });
+    m_timer_end->timeout.connect(*this, [this] { m_stage.change_screen(next_screen); });
 }
 
 void Hud::entered_tree()
 {
-    Game& g = m_stage.game();
     m_combo_panel->visible = false;
     update_stamina(0, "+", true);
-    const Json& player = g.vars.player;
+    const Json& player = m_stage.services().vars.player;
     const int band = player.value("selected_band", 0);
     Json slots = Json::array();
     if (player.contains("bands") && player["bands"].is_array() && band >= 0 && band < int(player["bands"].size()))
         slots = player["bands"][band];
-    for (int i = 0; i < 6; ++i) {
-        const std::string lane = Scenario::kLanes[i];
+    for (int i = 0; i < live_rules::kLaneCount; ++i) {
+        const std::string lane = kLanes[i];
         std::optional<std::string> card;
         if (slots.is_array() && i < int(slots.size()) && slots[i].is_string()) card = slots[i].get<std::string>();
         if (Pad* pad = m_stage.pad(lane)) {
@@ -242,7 +238,7 @@ void Hud::entered_tree()
     }
     change_chibis_sprite("normal");
     if (m_stage.visual_fx_disabled())
-        for (const char* lane : Scenario::kLanes)
+        for (const char* lane : kLanes)
             if (ChibiOnStage* chibi = m_stage.chibi(lane)) chibi->disable_chibi();
 }
 
@@ -250,26 +246,22 @@ void Hud::note_destroyed(int code, int score)
 {
     Json& l = live();
     if (l.value("stamina_now", 0) <= 0) return;
-    int c = code;
-    int s = score;
-    if (!l["active_skill"].is_null() && c >= 0 && c <= 3) {
-        const std::string skill = l["active_skill"].get<std::string>();
-        if (skill == "score_increase") s += l.value("active_skill_quantity", 0);
-        else if (skill == "accuracy_improve_bad_good" && c == 3) c = 2;
-        else if (skill == "accuracy_improve_bad_great" && c == 3) c = 1;
-        else if (skill == "accuracy_improve_good_great" && c == 2) c = 1;
-        else if (skill == "accuracy_improve_great_perfect" && c == 1) c = 0;
-    }
-    if (c >= 0)
-        for (const char* lane : Scenario::kLanes)
+    live_rules::Judged judged{code, score};
+    if (!l["active_skill"].is_null() && live_rules::is_hit_code(code))
+        judged = live_rules::apply_skill(l["active_skill"].get<std::string>(), l.value("active_skill_quantity", 0), judged);
+    const int c = judged.code;
+    const int s = judged.score;
+    // Every hit charges the band's skills, whatever its judgement.
+    if (c >= live_rules::PERFECT)
+        for (const char* lane : kLanes)
             if (Pad* pad = m_stage.pad(lane)) pad->add_note_played_count();
 
-    int combo = (c == 0 || c == 1) ? l.value("combo", 0) + 1 : 0;
+    int combo = live_rules::keeps_combo(c) ? l.value("combo", 0) + 1 : 0;
     l["combo"] = combo;
     m_max_combo = std::max(m_max_combo, combo);
     m_combo->text = zero_padded(combo, 3);
-    m_combo_panel->visible = combo >= 30;
-    if (combo >= 30) m_combo_anim->play("bump");
+    m_combo_panel->visible = combo >= live_rules::kComboShownFrom;
+    if (combo >= live_rules::kComboShownFrom) m_combo_anim->play("bump");
 
     m_accuracy->show_judgement(c);
 
@@ -281,13 +273,11 @@ void Hud::note_destroyed(int code, int score)
         m_added_anim->play("show");
     }
 
-    if (c == -1) update_stamina(130, "-");
-    else if (m_stage.difficulty() > 0 && c == 2) update_stamina(30, "-");
-    else if (m_stage.difficulty() > 0 && c == 3) update_stamina(80, "-");
+    if (const int cost = live_rules::stamina_cost(c, m_stage.difficulty()); cost > 0) update_stamina(cost, "-");
     if (l.value("stamina_now", 0) <= 0) l["stamina_now"] = 0;
 
-    auto& counts = l["notes"];
-    counts[(c >= 0 && c <= 3) ? c : 4] = counts[(c >= 0 && c <= 3) ? c : 4].get<int>() + 1;
+    auto& slot = l["notes"][live_rules::count_slot(c)];
+    slot = slot.get<int>() + 1;
 }
 
 void Hud::show_score() { m_score->text = zero_padded(live().value("score", 0), 8); }
@@ -305,7 +295,7 @@ void Hud::update_stamina(int amount, const std::string& direction, bool limited)
     }
     l["stamina_now"] = v;
 
-    Renderer& r = m_stage.game().app.renderer();
+    Renderer& r = m_stage.services().renderer;
     if (v <= 0) {
         m_bar_fill->visible = false;
         m_stamina->text = "0000 / " + zero_padded(max, 4);
@@ -315,11 +305,11 @@ void Hud::update_stamina(int amount, const std::string& direction, bool limited)
         m_bar_fill->region = {0, 0, 400.f * frac, 24};
         m_stamina->text = zero_padded(v, 4) + " / " + zero_padded(max, 4);
     }
-    if (v > 0 && v <= 400) {
+    if (v > 0 && v <= live_rules::kLowStamina) {
         change_chibis_sprite("fail");
         m_fill = "red";
         m_bar_fill->texture = r.texture("assets/stamina_red_bar.png");
-    } else if (v > 400 && v <= 1000) {
+    } else if (v > live_rules::kLowStamina && v <= 1000) {
         change_chibis_sprite("normal");
         m_fill = "green";
         m_bar_fill->texture = r.texture("assets/stamina_green_bar.png");
@@ -328,12 +318,12 @@ void Hud::update_stamina(int amount, const std::string& direction, bool limited)
         m_bar_fill->texture = r.texture("assets/stamina_blue_bar.png");
     } else {
         m_fill.clear();
-        Game& g = m_stage.game();
-        g.audio->play_sfx("alert");
-        const int drinks = g.vars.player.value("energy_drink", 0);
+        const StageServices& services = m_stage.services();
+        services.audio.play_sfx("alert");
+        const int drinks = services.vars.player.value("energy_drink", 0);
         m_fail_accept->disabled = drinks < required_energy_drinks;
         m_stage.set_stage_paused(true);
-        m_fail_label->text = g.translation.tr_format("YOURSTAMINABARISEMPTY",
+        m_fail_label->text = services.translation.tr_format("YOURSTAMINABARISEMPTY",
                                                      {std::to_string(required_energy_drinks), std::to_string(drinks)});
         show_overlay(true);
     }
@@ -341,7 +331,7 @@ void Hud::update_stamina(int amount, const std::string& direction, bool limited)
 
 void Hud::change_chibis_sprite(const std::string& look)
 {
-    for (const char* lane : Scenario::kLanes) {
+    for (const char* lane : kLanes) {
         ChibiOnStage* chibi = m_stage.chibi(lane);
         if (!chibi) continue;
         if (look == "fail" && chibi->status == "fail") return;
@@ -356,7 +346,7 @@ void Hud::show_overlay(bool fail_panel)
     m_fail_panel->visible = fail_panel;
     m_pause_panel->visible = !fail_panel;
     m_countdown->parent()->visible = false;
-    if (m_stage.song_started) m_guard = kInputGuard;
+    if (m_stage.song_started()) m_guard = kInputGuard;
 }
 
 bool Hud::overlay_shown() const { return m_overlay->visible; }
@@ -373,7 +363,7 @@ std::string Hud::fail_text() const { return m_fail_label->text; }
 
 void Hud::pause()
 {
-    m_stage.game().audio->play_sfx("btn_back");
+    m_stage.services().audio.play_sfx("btn_back");
     m_stage.set_stage_paused(true);
     show_overlay(false);
 }
@@ -397,18 +387,18 @@ void Hud::on_countdown_end()
 
 void Hud::continue_live()
 {
-    m_stage.game().audio->play_sfx("btn_accept");
+    m_stage.services().audio.play_sfx("btn_accept");
     start_countdown();
 }
 
 void Hud::spend_energy_drink()
 {
-    Game& g = m_stage.game();
-    int drinks = g.vars.player.value("energy_drink", 0);
+    const StageServices& services = m_stage.services();
+    int drinks = services.vars.player.value("energy_drink", 0);
     if (drinks < required_energy_drinks) return;
-    g.vars.player["energy_drink"] = drinks - required_energy_drinks;
+    services.vars.player["energy_drink"] = drinks - required_energy_drinks;
     update_stamina(live().value("stamina_max", 1000), "+", true);
-    SaveData(g.vars, &g.resources).save_savedata();
+    SaveData(services.vars, &services.resources).save_savedata();
     start_countdown();
 }
 
@@ -421,27 +411,26 @@ void Hud::live_fail()
 
 void Hud::exit_live()
 {
-    Game& g = m_stage.game();
-    g.audio->play_sfx("btn_back");
+    m_stage.services().audio.play_sfx("btn_back");
     m_stage.set_stage_paused(false);
     m_stage.song_player().set_paused(true);
     go_to_song_selection();
 }
 
-void Hud::go_to_song_selection() { m_stage.game().scene_changer->change_scene(song_selection_screen()); }
+void Hud::go_to_song_selection() { m_stage.change_screen(song_selection_screen()); }
 
 void Hud::start_timertoend(bool failed)
 {
-    Game& g = m_stage.game();
-    g.audio->play_sfx("skill_activated_oneshot_bus_sfx");
+    Audio& audio = m_stage.services().audio;
+    audio.play_sfx("skill_activated_oneshot_bus_sfx");
     if (failed) {
         next_screen = song_selection_screen();
-        g.audio->play_sfx("people_boo");
+        audio.play_sfx("people_boo");
         m_title_failed->parent()->visible = true;
         m_title_anim->play("show_failed");
     } else {
         m_title_cleared->parent()->visible = true;
-        if (live().value("stamina_now", 0) > 400) g.audio->play_sfx("people_cheer");
+        if (live().value("stamina_now", 0) > live_rules::kLowStamina) audio.play_sfx("people_cheer");
         m_title_anim->play("show_cleared");
     }
     m_timer_end->start();

@@ -20,7 +20,7 @@ class Sprite;
 class Timer;
 }  // namespace engine
 class LblAccuracy;
-class Scenario;
+class LiveStageView;
 
 class Hud : public engine::Node {
 public:
@@ -29,7 +29,7 @@ public:
     static constexpr double kEndWait = 4.0;
     static constexpr double kInputGuard = 0.5;
 
-    explicit Hud(Scenario& stage);
+    explicit Hud(LiveStageView& stage);
 
     // The screen after a cleared live; song selection after a live given up.
     std::string next_screen;
@@ -79,7 +79,7 @@ private:
     std::string song_selection_screen() const;
     nlohmann::json& live() const;
 
-    Scenario& m_stage;
+    LiveStageView& m_stage;
     engine::Label* m_score = nullptr;
     engine::Label* m_added = nullptr;
     engine::AnimationPlayer* m_added_anim = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/Animation.hpp"
 #include "engine/Drawables.hpp"
+#include "gameplay_elements/LiveRules.hpp"
 
 using namespace engine;
 
@@ -15,10 +16,10 @@ constexpr float kWidth = 420;
 const char* LblAccuracy::judgement_text(int code)
 {
     switch (code) {
-    case 0: return "PERFECT";
-    case 1: return "GREAT";
-    case 2: return "GOOD";
-    case 3: return "BAD";
+    case live_rules::PERFECT: return "PERFECT";
+    case live_rules::GREAT: return "GREAT";
+    case live_rules::GOOD: return "GOOD";
+    case live_rules::BAD: return "BAD";
     default: return "MISS";
     }
 }
@@ -26,15 +27,15 @@ const char* LblAccuracy::judgement_text(int code)
 Color LblAccuracy::judgement_color(int code)
 {
     switch (code) {
-    case 0: return Color::rgb(0xFFD23F);  // gold
-    case 1: return Color::rgb(0xFF5FA8);  // pink
-    case 2: return Color::rgb(0x4FD1FF);  // sky blue
-    case 3: return Color::rgb(0xA77BFF);  // violet
+    case live_rules::PERFECT: return Color::rgb(0xFFD23F);  // gold
+    case live_rules::GREAT: return Color::rgb(0xFF5FA8);    // pink
+    case live_rules::GOOD: return Color::rgb(0x4FD1FF);     // sky blue
+    case live_rules::BAD: return Color::rgb(0xA77BFF);      // violet
     default: return Color::rgb(0x9A9AAE);  // grey
     }
 }
 
-LblAccuracy::LblAccuracy(Game& /*game*/) : Node("LblAccuracy")
+LblAccuracy::LblAccuracy() : Node("LblAccuracy")
 {
     m_pop = add<Node>("Pop");
     // Dark copies around the text give it an outline that reads on any background.

@@ -11,11 +11,10 @@ namespace engine {
 class AnimationPlayer;
 class Label;
 }
-class Game;
 
 class LblAccuracy : public engine::Node {
 public:
-    explicit LblAccuracy(Game& game);
+    LblAccuracy();
 
     // 0..3 PERFECT, GREAT, GOOD, BAD; anything else MISS. Restarts "show" from its beginning.
     void show_judgement(int code);

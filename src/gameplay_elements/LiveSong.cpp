@@ -1,10 +1,11 @@
 #include "gameplay_elements/LiveSong.hpp"
 
-#include "engine/App.hpp"
 #include "engine/Ini.hpp"
+#include "engine/Renderer.hpp"
+#include "engine/Resources.hpp"
 #include "engine/audio/AudioStream.hpp"
-#include "Game.hpp"
 #include "scripts/MediaLoader.hpp"
+#include "scripts/Vars.hpp"
 
 #include <filesystem>
 
@@ -25,7 +26,7 @@ void describe(const engine::IniFile& ini, const std::string& folder, SongToPlay&
 
 }  // namespace
 
-bool load_live_song(Game& game, const std::string& dir, SongToPlay& out, std::string* error)
+bool load_live_song(const SongLoadContext& ctx, const std::string& dir, SongToPlay& out, std::string* error)
 {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -49,27 +50,27 @@ bool load_live_song(Game& game, const std::string& dir, SongToPlay& out, std::st
         out.song_stream = create_stream_from(audio.string(), false);
         if (!out.song_stream) return fail(audio.string() + ": the song audio cannot be decoded");
         if (fs::is_regular_file(folder / "cover.jpg", ec))
-            out.cover = create_texture_from(game.app.renderer(), (folder / "cover.jpg").string());
-        if (fs::is_regular_file(folder / "video.ogv", ec) && !game.is_android()) out.video = (folder / "video.ogv").string();
+            out.cover = create_texture_from(ctx.renderer, (folder / "cover.jpg").string());
+        if (fs::is_regular_file(folder / "video.ogv", ec) && !ctx.android) out.video = (folder / "video.ogv").string();
         return true;
     }
 
     auto base = engine::Resources::normalize(dir);
-    if (!base || base->empty() || !game.resources.is_directory(*base))
+    if (!base || base->empty() || !ctx.resources.is_directory(*base))
         return fail(dir + ": no such song folder on disk or in the game's resources");
     out.namedir = base->substr(base->find_last_of('/') == std::string::npos ? 0 : base->find_last_of('/') + 1);
     out.setlist = "live";
     engine::IniFile ini;
-    if (auto text = game.resources.read_text(*base + "/song.ini", kMaxIniBytes)) ini.parse(*text);
+    if (auto text = ctx.resources.read_text(*base + "/song.ini", kMaxIniBytes)) ini.parse(*text);
     describe(ini, out.namedir, out);
-    if (!game.resources.exists(*base + "/notes.mid")) return fail(*base + "/notes.mid: no chart in the song folder");
+    if (!ctx.resources.exists(*base + "/notes.mid")) return fail(*base + "/notes.mid: no chart in the song folder");
     out.midi = *base + "/notes.mid";
-    auto audio = game.resources.read(*base + "/guitar.ogg");
+    auto audio = ctx.resources.read(*base + "/guitar.ogg");
     if (!audio) return fail(*base + "/guitar.ogg: no song audio in the song folder");
     std::string why;
     out.song_stream = engine::AudioStream::from_ogg_vorbis(std::move(*audio), false, &why);
     if (!out.song_stream) return fail(*base + "/guitar.ogg: " + why);
-    if (auto cover = game.resources.read(*base + "/cover.jpg")) out.cover = game.app.renderer().texture_from_bytes(*cover);
-    if (game.resources.exists(*base + "/video.ogv") && !game.is_android()) out.video = *base + "/video.ogv";
+    if (auto cover = ctx.resources.read(*base + "/cover.jpg")) out.cover = ctx.renderer.texture_from_bytes(*cover);
+    if (ctx.resources.exists(*base + "/video.ogv") && !ctx.android) out.video = *base + "/video.ogv";
     return true;
 }

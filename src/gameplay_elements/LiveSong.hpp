@@ -6,8 +6,19 @@
 
 #include <string>
 
-class Game;
+namespace engine {
+class Renderer;
+class Resources;
+}  // namespace engine
 struct SongToPlay;
 
+// What the loader reads with: the renderer for the cover, the packaged resources, and whether the
+// game runs as on Android (no video there).
+struct SongLoadContext {
+    engine::Renderer& renderer;
+    const engine::Resources& resources;
+    bool android = false;
+};
+
 // False, with the reason in *error, when the folder or its audio or chart cannot be read.
-bool load_live_song(Game& game, const std::string& dir, SongToPlay& out, std::string* error);
+bool load_live_song(const SongLoadContext& context, const std::string& dir, SongToPlay& out, std::string* error);

@@ -1,15 +1,15 @@
 #include "gameplay_elements/Note.hpp"
 
-#include "engine/App.hpp"
 #include "engine/Area.hpp"
 #include "engine/Drawables.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
 #include "gameplay_elements/Hud.hpp"
 #include "gameplay_elements/LinkLine.hpp"
+#include "gameplay_elements/LiveRules.hpp"
+#include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/Pad.hpp"
+#include "gameplay_elements/StageClock.hpp"
 #include "gameplay_elements/TimingZones.hpp"
-#include "Game.hpp"
-#include "screens/Scenario.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"
 
@@ -45,7 +45,7 @@ private:
 // centre, the flick mark, the sync bar and the lane's input icon.
 class NoteLook : public Node {
 public:
-    NoteLook(const Note& note, Renderer& r, Scenario::LaneIcon icon)
+    NoteLook(const Note& note, Renderer& r, LiveStageView::LaneIcon icon)
         : Node("Look"), m_note(note), m_icon(std::move(icon)), m_halo(r.texture("assets/glow_center.png")),
           m_head(r.texture("assets/note.png")), m_end(r.texture("assets/note_end.png")),
           m_flick(r.texture("assets/note_flick.png")), m_sync(r.texture("assets/sync_bar.png"))
@@ -73,13 +73,13 @@ public:
 
 private:
     const Note& m_note;
-    Scenario::LaneIcon m_icon;
+    LiveStageView::LaneIcon m_icon;
     TexturePtr m_halo, m_head, m_end, m_flick, m_sync;
 };
 
-Note::Note(Scenario& stage, std::string name) : Node(std::move(name)), m_stage(stage)
+Note::Note(LiveStageView& stage, std::string name) : Node(std::move(name)), m_stage(stage)
 {
-    Renderer& r = stage.game().app.renderer();
+    Renderer& r = stage.services().renderer;
     m_tail = add_child(std::make_unique<NoteTail>(*this, r.texture("assets/tail.png")));
     m_body = add<Area>("Body", timing::kNoteRadius);
     m_body->layer = kBodyLayer;
@@ -91,9 +91,8 @@ Note::Note(Scenario& stage, std::string name) : Node(std::move(name)), m_stage(s
 
 void Note::entered_tree()
 {
-    Game& g = m_stage.game();
-    if (is_note_end || !g.is_android() || m_stage.difficulty() == 0) flicker = false;
-    m_look = m_body->add_child(std::make_unique<NoteLook>(*this, g.app.renderer(), m_stage.lane_icon(id)));
+    if (is_note_end || !live_rules::flicks_played(m_stage.is_android(), m_stage.difficulty())) flicker = false;
+    m_look = m_body->add_child(std::make_unique<NoteLook>(*this, m_stage.services().renderer, m_stage.lane_icon(id)));
 
     m_show_flick = flicker;
     if (is_note_end) {
@@ -174,8 +173,7 @@ void Note::move_tail_end(double at)
     m_tail_cut = true;
     m_cut_time = at;
     time_elapsed = std::max(0.0, at - spawn_time);
-    // Hundredths of a second, as the clock would show them: 0.20 s or less is a tap.
-    if (std::llround(time_elapsed * 100.0) <= 20) {
+    if (!live_rules::is_hold(time_elapsed)) {
         m_tail->visible = false;
     } else {
         if (flicker) {
@@ -194,11 +192,11 @@ void Note::report(int code, int score)
 void Note::destroy(Vec2 pospad, double at)
 {
     if (touched || m_freed) return;
-    const int c = std::clamp(accuracy, 0, 3);
+    const int c = std::clamp(accuracy, int(live_rules::PERFECT), int(live_rules::BAD));
     touched = true;
-    Game& g = m_stage.game();
+    const StageServices& services = m_stage.services();
     const Transform2D to_screen = m_stage.notes_layer()->global_transform();
-    g.functions->spawn_star_particles(to_screen.apply(m_body->position), to_screen.apply(pospad), flicker);
+    services.functions.spawn_star_particles(to_screen.apply(m_body->position), to_screen.apply(pospad), flicker);
     if (!tail_visible()) {
         note_free();
     } else {
@@ -207,19 +205,16 @@ void Note::destroy(Vec2 pospad, double at)
     }
     if (ChibiOnStage* chibi = m_stage.chibi(id)) chibi->change_anim(flicker ? "jump" : is_note_end ? "jump_simple" : "hit_note");
     static const char* cues[4] = {"note_perfect", "note_great", "note_good", "note_bad"};
-    g.audio->play_sfx(flicker ? "bell_ding" : cues[c]);
-    static const int base[4] = {500, 300, 200, 0};
-    double score = base[c];
-    if (is_note_end) score *= 1.0 + std::max(0.0, at - spawn_time);
+    services.audio.play_sfx(flicker ? "bell_ding" : cues[c]);
     m_stage.record_hit(at - arrival_time());
-    report(c, int(std::lround(score)));
+    report(c, live_rules::hit_score(c, is_note_end, at - spawn_time));
 }
 
 void Note::disable_note()
 {
     if (touched || m_missed || m_freed) return;
     m_missed = true;
-    report(-1, 0);
+    report(live_rules::MISS, 0);
     if (Note* end = note_after.get(); end && !end->freed()) end->note_free();
     m_tail->visible = false;
     m_stage.remove_from_lane(this);
@@ -240,14 +235,14 @@ void Note::note_free()
     m_freed = true;
     if (is_note_end) {
         if (Pad* pad = m_stage.pad(id)) pad->anim_note_sustain(false);
-        if (accuracy == -1 && !m_missed) report(-1, 0);
+        if (accuracy == live_rules::MISS && !m_missed) report(live_rules::MISS, 0);
     }
-    if (tail_visible() && m_stage.newest_note(id) == this) report(-1, 0);
+    if (tail_visible() && m_stage.newest_note(id) == this) report(live_rules::MISS, 0);
     if (Note* end = note_after.get(); end && !end->freed()) end->note_free();
     m_stage.remove_from_lane(this);
     m_body->monitoring = false;
     queue_free();
-    m_stage.game().audio->stop_sfx("pad_sustain");
+    m_stage.services().audio.stop_sfx("pad_sustain");
 }
 
 void Note::remove_silently()

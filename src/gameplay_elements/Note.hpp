@@ -5,13 +5,14 @@
 #pragma once
 
 #include "engine/Node.hpp"
+#include "gameplay_elements/LiveRules.hpp"
 
 #include <string>
 
 namespace engine {
 class Area;
 }  // namespace engine
-class Scenario;
+class LiveStageView;
 
 class Note : public engine::Node {
 public:
@@ -21,7 +22,7 @@ public:
     // Look of a body at full size (the picture is 96 px).
     static constexpr float kFullScale = 0.92f;
 
-    Note(Scenario& stage, std::string name);
+    Note(LiveStageView& stage, std::string name);
 
     // Set by the stage before the note is added.
     std::string id;
@@ -33,7 +34,7 @@ public:
     bool is_offset = false;
     // Kept by the note.
     bool touched = false;
-    int accuracy = -1;
+    int accuracy = live_rules::MISS;
     double time_elapsed = 0;
     engine::NodeRef<Note> note_after;
     // The stage time the note counts as spawned at: its chart event's time.
@@ -78,7 +79,7 @@ private:
     void place(double now);
     void report(int code, int score);
 
-    Scenario& m_stage;
+    LiveStageView& m_stage;
     // Few nodes a note: the tail, the body and one drawing of the body's look (notes are many).
     engine::Area* m_body = nullptr;
     engine::Node* m_look = nullptr;

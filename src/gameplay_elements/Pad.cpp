@@ -1,31 +1,28 @@
 #include "gameplay_elements/Pad.hpp"
 
 #include "engine/Animation.hpp"
-#include "engine/App.hpp"
 #include "engine/Area.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
+#include "gameplay_elements/LiveRules.hpp"
+#include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/Note.hpp"
 #include "gameplay_elements/StageTimer.hpp"
 #include "gameplay_elements/TimingZones.hpp"
-#include "Game.hpp"
-#include "screens/Scenario.hpp"
-#include "screens/SceneChanger.hpp"
-#include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
+#include "scripts/Vars.hpp"
 
 #include <cmath>
 
 using namespace engine;
 
-Pad::Pad(Scenario& stage, std::string lane) : Node(lane), id(lane), m_stage(stage)
+Pad::Pad(LiveStageView& stage, std::string lane)
+    : Node(lane), id(lane), m_stage(stage), m_action(live_rules::lane_action(live_rules::lane_index(lane)))
 {
-    m_action = lane;
-    for (auto& ch : m_action) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    Renderer& r = stage.game().app.renderer();
+    Renderer& r = stage.services().renderer;
 
     // Outermost first, so a note crossing several zones in one frame meets them from the outside in.
     for (int z = 3; z >= 0; --z) {
@@ -48,9 +45,7 @@ Pad::Pad(Scenario& stage, std::string lane) : Node(lane), id(lane), m_stage(stag
     m_thumb = add<Sprite>("Thumb");
     m_thumb->size = {kSize * 0.62f, kSize * 0.62f};
     m_thumb->visible = false;
-    m_icon = add<element_btn_icon>(stage.game(), lane, "InputIcon");
-    m_icon->show_pressed_anim = false;
-    m_icon->position = {0, 0};
+    m_icon = add_child(stage.make_input_icon(lane));
     m_sustain_glow = add<Sprite>("SustainGlow", r.texture("assets/pad_glow.png"));
     m_sustain_glow->size = {kSize * 1.25f, kSize * 1.25f};
     m_sustain_glow->visible = false;
@@ -74,12 +69,9 @@ Pad::Pad(Scenario& stage, std::string lane) : Node(lane), id(lane), m_stage(stag
 
 void Pad::init_pad()
 {
-    Game& g = m_stage.game();
-    m_android = g.is_android();
-    input_icons = g.config->get_string("controls", "layout");
-    m_icon->action = id;
-    m_icon->show_bg = true;
-    m_icon->refresh();
+    const StageServices& services = m_stage.services();
+    m_android = m_stage.is_android();
+    input_icons = services.config.get_string("controls", "layout");
 
     // Off-screen point and zones: the lane's path runs from the spawn point through the pad.
     const Vec2 spawn = m_stage.spawn_position();
@@ -87,7 +79,7 @@ void Pad::init_pad()
     m_offscreen->position = position - spawn;
     for (int z = 0; z < 4; ++z) m_zones[z]->radius = timing::zone_radius(z, m_path);
 
-    Cards cards(g.translation);
+    Cards cards(services.translation);
     data_card = cards.get_card_data(thumb.empty() ? std::nullopt : std::optional<std::string>(thumb));
     if (data_card.value("id_card", Json()).is_null()) {
         m_initialised = false;
@@ -98,7 +90,7 @@ void Pad::init_pad()
     m_active->wait_time = active > 1 ? double(active) : kDefaultActiveWait;
     m_cooldown->wait_time = cooldown > 1 ? double(cooldown) : kDefaultCooldownWait;
 
-    Renderer& r = g.app.renderer();
+    Renderer& r = services.renderer;
     if (m_android && m_stage.difficulty() > 0) m_thumb->texture = r.texture("character_cards/" + thumb + "/pad_thumb.png");
     else if (m_android) m_thumb->texture = r.texture("assets/pad_empty.png");
     else m_thumb->texture = nullptr;
@@ -129,9 +121,11 @@ void Pad::zone_exited(Area* other, int zone)
 {
     Note* n = note_of(other);
     if (!n) return;
-    if (m_stage.game().scene_changer && m_stage.game().scene_changer->changing_scene) return;
-    if (zone == 0) n->accuracy = 1;
-    else if (zone == 1) n->accuracy = 2;
+    if (m_stage.changing_screen()) return;
+    // Past its pad a note only gets worse: out of PERFECT's zone it is a GREAT, out of GREAT's a
+    // GOOD, and out of GOOD's it is missed.
+    if (zone == 0) n->accuracy = live_rules::GREAT;
+    else if (zone == 1) n->accuracy = live_rules::GOOD;
     else if (zone == 2) n->disable_note();
 }
 
@@ -139,14 +133,14 @@ bool Pad::takes_keys() const
 {
     if (m_android || !m_initialised || input_icons == "hidden") return false;
     if (!is_visible_in_tree()) return false;
-    return m_stage.game().vars.live.value("stamina_now", 0) > 0;
+    return m_stage.services().vars.live.value("stamina_now", 0) > 0;
 }
 
 bool Pad::takes_touch() const
 {
     // The touch button plays the pad on Android, and wherever the keys are switched off.
     if (!(m_android || input_icons == "hidden") || !m_initialised || !is_visible_in_tree()) return false;
-    return m_stage.game().vars.live.value("stamina_now", 0) > 0;
+    return m_stage.services().vars.live.value("stamina_now", 0) > 0;
 }
 
 void Pad::set_held(bool held)
@@ -168,7 +162,7 @@ void Pad::input(InputEvent& ev)
     if (ev.type == InputEvent::Type::Action && ev.action == m_action) {
         if (!takes_keys()) return;
         // A lane key pressed while the flick action is held is not a press; its release still is.
-        if (ev.pressed && m_stage.game().app.input().is_action_pressed("flicker")) return;
+        if (ev.pressed && m_stage.services().input.is_action_pressed("flicker")) return;
         const double at = m_stage.stage_time_of_event(ev.time);
         m_stage.advance_to(at);
         press_release(ev.pressed, at);
@@ -215,12 +209,12 @@ void Pad::input(InputEvent& ev)
 void Pad::press_release(bool pressed, double at)
 {
     set_held(pressed);
-    Game& g = m_stage.game();
+    const StageServices& services = m_stage.services();
     Note* f = m_stage.front_note(id);
     const int code = f ? f->code_at(at) : -1;
     if (pressed && (!f || (code == -1 && !f->flicker))) {
-        g.audio->play_sfx("pad_press");
-        g.functions->spawn_quick_glow_pad_anim(m_stage.pads_layer()->global_transform().apply(position));
+        services.audio.play_sfx("pad_press");
+        services.functions.spawn_quick_glow_pad_anim(m_stage.pads_layer()->global_transform().apply(position));
     }
     if (!f) return;
     if (!pressed && note_sustained) {
@@ -236,7 +230,7 @@ void Pad::press_release(bool pressed, double at)
                 end->accuracy = end_code;
                 end->destroy(position, at);
             } else {
-                if (!end->missed()) end->accuracy = -1;
+                if (!end->missed()) end->accuracy = live_rules::MISS;
                 end->note_free();
             }
         }
@@ -250,7 +244,7 @@ void Pad::press_release(bool pressed, double at)
 
 void Pad::anim_note_sustain(bool on)
 {
-    Audio& audio = *m_stage.game().audio;
+    Audio& audio = m_stage.services().audio;
     m_sustain_on = on;
     m_sustain_glow->visible = on;
     if (on) {
@@ -278,6 +272,6 @@ void Pad::activate_skill()
 
 void Pad::exiting_tree()
 {
-    if (m_sustain_on && m_stage.game().audio) m_stage.game().audio->stop_sfx("pad_sustain");
+    if (m_sustain_on) m_stage.services().audio.stop_sfx("pad_sustain");
     m_sustain_on = false;
 }

@@ -17,10 +17,9 @@ class AnimationPlayer;
 class Area;
 class Sprite;
 }  // namespace engine
+class LiveStageView;
 class Note;
-class Scenario;
 class StageTimer;
-class element_btn_icon;
 
 class Pad : public engine::Node {
 public:
@@ -32,7 +31,7 @@ public:
     static constexpr float kTouchRadius = 70.f;
     static constexpr float kSize = 112.f;
 
-    Pad(Scenario& stage, std::string lane);
+    Pad(LiveStageView& stage, std::string lane);
 
     std::string id;
     std::string thumb;  // card id of the band member on this lane
@@ -80,7 +79,7 @@ private:
     bool takes_touch() const;
     void set_held(bool held);
 
-    Scenario& m_stage;
+    LiveStageView& m_stage;
     std::string m_action;
     std::array<engine::Area*, 4> m_zones{};
     engine::Sprite* m_base = nullptr;
@@ -88,7 +87,7 @@ private:
     engine::Sprite* m_thumb = nullptr;
     engine::Sprite* m_sustain_glow = nullptr;
     engine::AnimationPlayer* m_sustain_anim = nullptr;
-    element_btn_icon* m_icon = nullptr;
+    engine::Node* m_icon = nullptr;  // the picture of the lane's input
     engine::Node* m_offscreen = nullptr;
     StageTimer* m_active = nullptr;
     StageTimer* m_cooldown = nullptr;

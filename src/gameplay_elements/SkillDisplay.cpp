@@ -1,9 +1,7 @@
 #include "gameplay_elements/SkillDisplay.hpp"
 
 #include "engine/Animation.hpp"
-#include "engine/App.hpp"
 #include "engine/Drawables.hpp"
-#include "Game.hpp"
 
 using namespace engine;
 
@@ -20,11 +18,10 @@ constexpr Vec2 kReadyPos{1188, 268};
 
 }  // namespace
 
-SkillDisplay::SkillDisplay(Game& game) : Node("SkillDisplay")
+SkillDisplay::SkillDisplay(Renderer& renderer) : Node("SkillDisplay")
 {
-    Renderer& r = game.app.renderer();
     build_character();
-    build_ready_notice(r);
+    build_ready_notice(renderer);
 }
 
 void SkillDisplay::build_character()

@@ -13,11 +13,10 @@ class AnimationPlayer;
 class Label;
 class Sprite;
 }
-class Game;
 
 class SkillDisplay : public engine::Node {
 public:
-    explicit SkillDisplay(Game& game);
+    explicit SkillDisplay(engine::Renderer& renderer);
 
     // Shows the waiting skill's thumbnail and restarts the notice's "show".
     void show_ready(engine::TexturePtr thumb);

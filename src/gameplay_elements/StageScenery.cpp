@@ -1,9 +1,7 @@
 #include "gameplay_elements/StageScenery.hpp"
 
 #include "engine/Animation.hpp"
-#include "engine/App.hpp"
 #include "engine/Drawables.hpp"
-#include "Game.hpp"
 
 #include <algorithm>
 #include <string>
@@ -28,9 +26,8 @@ float jitter(int i, int salt)
 
 }  // namespace
 
-StageScenery::StageScenery(Game& game) : Node("StageScenery")
+StageScenery::StageScenery(Renderer& r) : Node("StageScenery")
 {
-    Renderer& r = game.app.renderer();
     m_background = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
     m_background->centered = false;
     m_background->size = {1280, 720};

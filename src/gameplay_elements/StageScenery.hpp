@@ -8,15 +8,15 @@
 
 namespace engine {
 class AnimationPlayer;
+class Renderer;
 class Sprite;
 }
-class Game;
 
 class StageScenery : public engine::Node {
 public:
     static constexpr int kSticksPerGroup = 12;
 
-    explicit StageScenery(Game& game);
+    explicit StageScenery(engine::Renderer& renderer);
 
     void set_darkness_alpha(float alpha);
     // The darkness layer; the last child, so it covers the scenery. The stage may move it elsewhere.

@@ -35,10 +35,11 @@ void DevStage::ready()
 {
     Game& g = game();
     m_cards = std::make_unique<Cards>(g.translation);
-    m_scenery = add<StageScenery>(g);
+    Renderer& r = g.app.renderer();
+    m_scenery = add<StageScenery>(r);
     m_scenery->set_darkness_alpha(float(g.config->get_real("live", "stage_alpha")));
     for (int i = 0; i < 6; ++i) {
-        auto* c = m_scenery->chibi_row()->add<ChibiOnStage>(g, "N" + std::to_string(i + 1));
+        auto* c = m_scenery->chibi_row()->add<ChibiOnStage>(r, "N" + std::to_string(i + 1));
         c->position = StageScenery::chibi_position(i);
         c->set_textures(std::string(kBand[i]));
         c->change_anim("idle");
@@ -46,9 +47,9 @@ void DevStage::ready()
     }
     m_scenery->play_lightsticks();
 
-    m_skills = add<SkillDisplay>(g);
+    m_skills = add<SkillDisplay>(r);
     m_skills->set_character_alpha(float(g.config->get_real("live", "skill_char_alpha")));
-    m_judgement = add<LblAccuracy>(g);
+    m_judgement = add<LblAccuracy>();
     m_judgement->position = {640, 300};
 
     auto* caption = add<Label>("Caption", "Stage presentation - looks and hops cycle per lane; cancel goes back", 16);

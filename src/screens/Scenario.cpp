@@ -13,6 +13,7 @@
 #include "gameplay_elements/ChibiOnStage.hpp"
 #include "gameplay_elements/Hud.hpp"
 #include "gameplay_elements/LinkLine.hpp"
+#include "gameplay_elements/LiveRules.hpp"
 #include "gameplay_elements/Note.hpp"
 #include "gameplay_elements/Pad.hpp"
 #include "gameplay_elements/SkillDisplay.hpp"
@@ -20,6 +21,7 @@
 #include "gameplay_elements/StageTimer.hpp"
 #include "gameplay_elements/TimingZones.hpp"
 #include "Game.hpp"
+#include "screens/SceneChanger.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Config.hpp"
@@ -32,6 +34,7 @@
 #include <fstream>
 
 using namespace engine;
+using live_rules::kLanes;
 
 namespace {
 
@@ -69,7 +72,7 @@ public:
     explicit LaneGuides(const Scenario& stage) : Node("LaneGuides"), m_stage(stage) {}
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override
     {
-        for (const char* lane : Scenario::kLanes) {
+        for (const char* lane : kLanes) {
             Pad* pad = m_stage.pad(lane);
             if (!pad || !pad->visible) continue;
             const Vec2 s = m_stage.spawn_position();
@@ -92,7 +95,9 @@ Vec2 Scenario::pad_position(int lane_index, bool rect)
     return p;
 }
 
-Scenario::Scenario(Game& g) : Screen(g, "Scenario")
+Scenario::Scenario(Game& g)
+    : Screen(g, "Scenario"),
+      m_services{g.app.renderer(), g.app.input(), g.translation, g.resources, g.vars, *g.config, *g.functions, *g.audio}
 {
     for (const char* lane : kLanes) lines_notes[lane];
     Config& cfg = *g.config;
@@ -159,10 +164,10 @@ void Scenario::build_stage()
     m_video->centered = false;
     m_video->size = {1280, 720};
     m_video->visible = false;
-    m_scenery = m_stage->add<StageScenery>(g);
+    m_scenery = m_stage->add<StageScenery>(r);
     m_scenery->position = Vec2{} - kRest;
-    for (int i = 0; i < 6; ++i) {
-        auto* chibi = m_scenery->chibi_row()->add<ChibiOnStage>(g, kLanes[i]);
+    for (int i = 0; i < live_rules::kLaneCount; ++i) {
+        auto* chibi = m_scenery->chibi_row()->add<ChibiOnStage>(r, kLanes[i]);
         chibi->position = StageScenery::chibi_position(i);
     }
     m_chibis = m_scenery->chibi_row();
@@ -184,7 +189,7 @@ void Scenario::build_stage()
         .key_scale(m_spawn_center, 0.5, {1.2f, 1.2f})
         .key_scale(m_spawn_center, 0.8, {1.f, 1.f});
     m_spawn_center->scale = {0, 0};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < live_rules::kLaneCount; ++i) {
         m_pads[i] = m_pads_layer->add<Pad>(*this, kLanes[i]);
         // "rect" stands all six pads in a straight row.
         m_pads[i]->position = pad_position(i, m_rect);
@@ -196,7 +201,7 @@ void Scenario::build_stage()
     m_notes_layer->add<Node>("Links");
 
     build_details_panel();
-    m_skill_display = add<SkillDisplay>(g);
+    m_skill_display = add<SkillDisplay>(r);
     m_hud = add<Hud>(*this);
     m_timer_delay = add<Timer>("TimerDelay", m_d, true);
     m_timer_delay->timeout.connect(*this, [this] { on_delay_finished(); });
@@ -291,7 +296,7 @@ void Scenario::ready()
     const Json& player = g.vars.player;
     const int band = player.value("selected_band", 0);
     Renderer& r = g.app.renderer();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < live_rules::kLaneCount; ++i) {
         Json slot;
         if (player.contains("bands") && player["bands"].is_array() && band >= 0 && band < int(player["bands"].size()) &&
             player["bands"][band].is_array() && i < int(player["bands"][band].size()))
@@ -304,10 +309,8 @@ void Scenario::ready()
         }
         cards_characters_textures[kLanes[i]] = tex;
     }
-    if (m_diff == 0) {
-        pad("N2")->hide();
-        pad("N5")->hide();
-    }
+    for (int i = 0; i < live_rules::kLaneCount; ++i)
+        if (live_rules::lane_hidden(m_diff, i)) m_pads[i]->hide();
     for (Pad* p : m_pads) m_destroyer->cover_lane(*p);
     for (Pad* p : m_pads) p->card_event.connect(*this, [this](const std::string& e, const std::string& c, const std::string& l) {
         _on_card_event(e, c, l);
@@ -355,7 +358,7 @@ void Scenario::on_intro_finished()
 {
     place_effects_on_pads();
     if (!m_fx_disabled) m_scenery->play_lightsticks();
-    song_started = true;
+    m_song_started = true;
     m_timer_delay->start();
     m_clock.reset(game().app.frame_time(), 0);
     m_chart.start(0);
@@ -365,7 +368,7 @@ void Scenario::on_intro_finished()
 
 void Scenario::start_song_audio_when_due()
 {
-    if (m_audio_started || m_song_ended || !song_started || m_stage_paused) return;
+    if (m_audio_started || m_song_ended || !m_song_started || m_stage_paused) return;
     // The song starts where the stage clock says it should be by now, so chart and song share one
     // time line even when the frame that starts it comes late.
     const double origin = m_d - m_audio_offset;
@@ -399,21 +402,14 @@ void Scenario::on_frame_started(double)
         on_song_finished();
 }
 
-int Scenario::lane_of(int note) const
-{
-    for (int i = 0; i < 6; ++i)
-        if (notes_dict[m_diff][i] == note) return i;
-    return -1;
-}
-
 void Scenario::on_chart_event(int note, bool on, double at)
 {
-    const int lane = lane_of(note);
+    const int lane = live_rules::lane_of_note(m_diff, note);
     if (on) {
-        if (note == kFlickNote) flicker = true;
+        if (note == live_rules::kFlickNote) flicker = true;
         if (lane >= 0) spawn_note(kLanes[lane], false, at);
     } else {
-        if (note == kFlickNote) flicker = false;
+        if (note == live_rules::kFlickNote) flicker = false;
         if (lane >= 0) cut_note_tail(kLanes[lane], at);
     }
 }
@@ -477,6 +473,20 @@ std::optional<double> Scenario::song_clock_at(double app_time) const
 }
 
 bool Scenario::is_android() const { return game().is_android(); }
+
+bool Scenario::has_screen(const std::string& name) const { return game().screens.has(name); }
+
+void Scenario::change_screen(const std::string& name) { game().scene_changer->change_scene(name); }
+
+bool Scenario::changing_screen() const { return game().scene_changer && game().scene_changer->changing_scene; }
+
+std::unique_ptr<Node> Scenario::make_input_icon(const std::string& lane)
+{
+    auto icon = std::make_unique<element_btn_icon>(game(), lane, "InputIcon");
+    icon->show_pressed_anim = false;
+    icon->show_bg = true;
+    return icon;
+}
 
 bool Scenario::song_audio_playing() const { return m_audio_started && !m_song_ended && !m_song->is_paused() && m_song->is_playing(); }
 
@@ -557,7 +567,7 @@ void Scenario::on_song_finished()
     }
     for (Pad* p : m_pads) p->hide();
     m_hud->pause_button()->hide();
-    if (game().vars.live.value("stamina_now", 0) > 400)
+    if (game().vars.live.value("stamina_now", 0) > live_rules::kLowStamina)
         for (const char* lane : kLanes)
             if (ChibiOnStage* c = chibi(lane)) {
                 c->status = "good";

@@ -3,6 +3,8 @@
 // or the player gives up. It keeps the live notes of each lane and fires the band's skills.
 #pragma once
 
+#include "gameplay_elements/LiveRules.hpp"
+#include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/StageClock.hpp"
 #include "screens/Screen.hpp"
 #include "scripts/ChartPlayer.hpp"
@@ -34,17 +36,8 @@ class Pad;
 class SkillDisplay;
 class StageScenery;
 
-class Scenario : public Screen {
+class Scenario : public Screen, public LiveStageView {
 public:
-    // Note numbers per difficulty (row) and lane (column N1 to N6).
-    static constexpr int notes_dict[4][6] = {
-        {29, 28, 27, 26, 25, 24},
-        {53, 52, 51, 50, 49, 48},
-        {77, 76, 75, 74, 73, 72},
-        {101, 100, 99, 98, 97, 96},
-    };
-    static constexpr int kFlickNote = 116;
-    static constexpr const char* kLanes[6] = {"N1", "N2", "N3", "N4", "N5", "N6"};
     // The between-notes timer's wait: longer than 9.85 s, so the remaining time tells how long ago
     // the previous note spawned (offset notes) and whether it spawned in this frame (sync notes).
     static constexpr double kBetweenNotesWait = 10.0;
@@ -69,70 +62,67 @@ public:
     std::map<std::string, std::deque<engine::NodeRef<Note>>> lines_notes;
     int total_notes_spawned = 0;
     bool flicker = false;
-    bool song_started = false;
     bool song_fail = false;
     std::map<std::string, CardTextures> cards_characters_textures;
 
-    // What the notes of a lane show of its input: a button picture or a key's letter (or nothing
-    // with the layout "hidden" and on Android). Read once, when the stage opens.
-    struct LaneIcon {
-        std::shared_ptr<engine::Texture> picture;
-        std::string label;
-    };
-    const LaneIcon& lane_icon(const std::string& lane) const;
+    // Read once, when the stage opens.
+    const LaneIcon& lane_icon(const std::string& lane) const override;
     std::vector<std::string> cards_skills_to_activate;
 
+    const StageServices& services() const override { return m_services; }
+    engine::Node& node() override { return *this; }
+    bool has_screen(const std::string& name) const override;
+    void change_screen(const std::string& name) override;
+    bool changing_screen() const override;
+    engine::Vec2 spawn_position() const override { return m_spawn_pos; }
+    std::unique_ptr<engine::Node> make_input_icon(const std::string& lane) override;
+
     // Spawns a note on a lane as if at stage time `at` (now when not given).
-    Note* spawn_note(const std::string& name, bool note_end = false, std::optional<double> at = {});
+    Note* spawn_note(const std::string& name, bool note_end = false, std::optional<double> at = {}) override;
     // Ends the tail of the lane's newest note at stage time `at` (now when not given).
     void cut_note_tail(const std::string& name, std::optional<double> at = {});
-    // Gives the live up (the player declined to go on after running out of stamina).
-    void song_failed();
+    void song_failed() override;
     // The end-of-audio handler.
     void on_song_finished();
     void _on_card_event(const std::string& event, const std::string& card_id, const std::string& lane);
 
-    // Brings the stage to stage time t before something happens then (a press, a release, the
-    // frame's own moment): ends the skill countdowns due by t, each at its own time, in order.
-    void advance_to(double t);
-    // The stage time of what is being handled now: a judgement, or a countdown that ends.
-    double event_time() const { return m_event_time; }
+    // Called before a press, a release or the frame's own moment.
+    void advance_to(double t) override;
+    double event_time() const override { return m_event_time; }
 
-    // Pauses or resumes the stage: the tree, the chart player, the song and the stage clock together.
-    void set_stage_paused(bool paused);
+    void set_stage_paused(bool paused) override;
 
-    Hud* hud() const { return m_hud; }
-    Pad* pad(const std::string& lane) const;
-    ChibiOnStage* chibi(const std::string& lane) const;
+    Hud* hud() const override { return m_hud; }
+    Pad* pad(const std::string& lane) const override;
+    ChibiOnStage* chibi(const std::string& lane) const override;
     Note* note(const std::string& name) const;
     // The newest note of a lane, or none when its list is empty.
-    Note* newest_note(const std::string& lane) const;
-    Note* front_note(const std::string& lane) const;
-    void remove_from_lane(Note* note);
+    Note* newest_note(const std::string& lane) const override;
+    Note* front_note(const std::string& lane) const override;
+    void remove_from_lane(Note* note) override;
 
-    StageClock& clock() { return m_clock; }
-    const StageClock& clock() const { return m_clock; }
-    // Stage time of an input event's time stamp (app clock), with the audio offset applied.
-    double stage_time_of_event(double app_time) const;
+    StageClock& clock() override { return m_clock; }
+    const StageClock& clock() const override { return m_clock; }
+    bool song_started() const override { return m_song_started; }
+    double stage_time_of_event(double app_time) const override;
     // The song clock: seconds of the song that the player hears now (chart time minus d).
     std::optional<double> song_clock() const;
     // The same at an app time of the coming frame, before the frame reads the clock.
     std::optional<double> song_clock_at(double app_time) const;
-    double travel_time() const { return m_d; }
+    double travel_time() const override { return m_d; }
     double audio_offset() const { return m_audio_offset; }
-    int difficulty() const { return m_diff; }
-    bool is_android() const;
-    bool visual_fx_disabled() const { return m_fx_disabled; }
+    int difficulty() const override { return m_diff; }
+    bool is_android() const override;
+    bool visual_fx_disabled() const override { return m_fx_disabled; }
     bool rect_layout() const { return m_rect; }
-    const MidiChart& chart() const { return m_chart.chart(); }
+    const MidiChart& chart() const override { return m_chart.chart(); }
     ChartPlayer& chart_player() { return m_chart; }
-    engine::AudioPlayer& song_player() const { return *m_song; }
+    engine::AudioPlayer& song_player() const override { return *m_song; }
     bool song_audio_playing() const;
     bool song_audio_started() const { return m_audio_started; }
     bool song_ended() const { return m_song_ended; }
-    engine::Vec2 spawn_position() const { return m_spawn_pos; }
-    engine::Node* notes_layer() const { return m_notes_layer; }
-    engine::Node* pads_layer() const { return m_pads_layer; }
+    engine::Node* notes_layer() const override { return m_notes_layer; }
+    engine::Node* pads_layer() const override { return m_pads_layer; }
     engine::Node* stage_node() const { return m_stage; }
     engine::AnimationPlayer* stage_anim() const { return m_stage_anim; }
     SkillDisplay* skill_display() const { return m_skill_display; }
@@ -143,7 +133,7 @@ public:
 
     // The signed error, in seconds, of every hit (hit time minus the note's arrival time).
     const std::vector<double>& hit_errors() const { return m_hit_errors; }
-    void record_hit(double error) { m_hit_errors.push_back(error); }
+    void record_hit(double error) override { m_hit_errors.push_back(error); }
     int max_combo() const;
     // The outcome of the live as one JSON object (judgement counts, score, combo, stamina, timing).
     nlohmann::json outcome() const;
@@ -164,12 +154,12 @@ private:
     void start_song_audio_when_due();
     void on_frame_started(double dt);
     void on_chart_event(int note, bool on, double at);
-    int lane_of(int note) const;
     // A file of the song: a packaged resource for built-in songs, a file on disk otherwise.
     std::vector<std::uint8_t> read_song_file(const std::string& path, std::size_t max_bytes) const;
     void place_effects_on_pads();
     void stop_camera();
 
+    StageServices m_services;
     double m_d = 0.9;
     double m_audio_offset = 0;  // seconds the player's audio comes late
     int m_diff = 2;
@@ -182,6 +172,7 @@ private:
     bool m_song_ended = false;
     bool m_ended_once = false;
     bool m_stage_paused = false;
+    bool m_song_started = false;
     double m_event_time = 0;
 
     StageClock m_clock;
@@ -206,6 +197,6 @@ private:
     SkillDisplay* m_skill_display = nullptr;
     engine::Timer* m_timer_delay = nullptr;
     engine::Timer* m_timer_between = nullptr;
-    std::array<Pad*, 6> m_pads{};
+    std::array<Pad*, live_rules::kLaneCount> m_pads{};
     std::map<std::string, LaneIcon> m_lane_icons;
 };

@@ -114,7 +114,7 @@ void ScrDownloadData::build_layout()
 
     auto* panel = add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{900, 300}, 24);
     panel->position = {190, 210};
-    m_chibi = panel->add<ChibiOnStage>(g, "N1");
+    m_chibi = panel->add<ChibiOnStage>(r, "N1");
     m_chibi->position = {150, 262};
     m_chibi->scale = {1.7f, 1.7f};
     m_chibi->set_textures(some_member(g.vars.player));

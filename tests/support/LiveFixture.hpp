@@ -9,6 +9,7 @@
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "gameplay_elements/Hud.hpp"
+#include "gameplay_elements/LiveRules.hpp"
 #include "gameplay_elements/Note.hpp"
 #include "gameplay_elements/Pad.hpp"
 #include "Game.hpp"
@@ -153,7 +154,7 @@ protected:
     }
     void key_at(const std::string& lane, bool pressed, double at)
     {
-        std::string action = "n" + lane.substr(1);
+        std::string action = live_rules::lane_action(live_rules::lane_index(lane));
         schedule(at, [action, pressed](double stamp) { return engine::InputEvent::make_action(action, pressed, stamp); });
     }
     void tap_at(const std::string& lane, double at, double hold = 0.05)
@@ -169,13 +170,18 @@ protected:
         app->step_frame();
     }
 
-    std::array<int, 5> counts() const
+    std::array<int, live_rules::kCountSlots> counts() const
     {
-        std::array<int, 5> c{};
-        for (int i = 0; i < 5; ++i) c[i] = game->vars.live["notes"][i].get<int>();
+        std::array<int, live_rules::kCountSlots> c{};
+        for (int i = 0; i < live_rules::kCountSlots; ++i) c[i] = game->vars.live["notes"][i].get<int>();
         return c;
     }
     int live_int(const char* key) const { return game->vars.live.value(key, 0); }
+    // How the bot finds the stage, as the game gives it.
+    std::function<LiveStageView*()> stage_finder()
+    {
+        return [this]() -> LiveStageView* { return game ? dynamic_cast<Scenario*>(game->current_screen()) : nullptr; };
+    }
     std::vector<Note*> notes_on_stage() const
     {
         std::vector<Note*> out;
