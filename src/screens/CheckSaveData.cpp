@@ -73,11 +73,8 @@ void CheckSaveData::build_layout()
     m_terms_button->font_size = 22;
     m_terms_button->pressed.connect(*this, [this] { show_terms(); });
 
-    m_terms = add<Node>("Terms");
-    m_terms->add_to_group(Control::kFocusScopeGroup);
-    m_terms->add<ModalShade>("Shade", Vec2{1280, 720}, Color{4, 4, 12, 200});
-    auto* tp = m_terms->add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{960, 580}, 24);
-    tp->position = {160, 70};
+    auto [terms, tp] = add_modal_panel(*this, r, "Terms", {960, 580}, {160, 70});
+    m_terms = terms;
     auto* tt = tp->add<Label>("Title", g.tr("TERMS_TITLE"), 32);
     tt->bold = true;
     tt->position = {48, 32};

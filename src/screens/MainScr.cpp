@@ -161,11 +161,8 @@ void MainScr::build_layout()
     m_title->back.connect(*this, [this] { go_back(); });
 
     // The live-mode panel.
-    m_live_modes = add<Node>("LiveModes");
-    m_live_modes->add_to_group(Control::kFocusScopeGroup);
-    m_live_modes->add<ModalShade>("Shade", Vec2{1280, 720}, Color{4, 4, 12, 200});
-    auto* lp = m_live_modes->add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{760, 350}, 24);
-    lp->position = {260, 185};
+    auto [live_modes, lp] = add_modal_panel(*this, r, "LiveModes", {760, 350}, {260, 185});
+    m_live_modes = live_modes;
     auto* lt = lp->add<Label>("Title", g.tr("LIVEMODES_TITLE"), 32);
     lt->bold = true;
     lt->position = {0, 30};

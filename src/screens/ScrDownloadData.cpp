@@ -124,11 +124,8 @@ void ScrDownloadData::build_layout()
     m_status->bold = true;
     m_status->shadow = {0, 0, 0, 180};
 
-    m_help = add<Node>("ProblemHelp");
-    m_help->add_to_group(Control::kFocusScopeGroup);
-    m_help->add<ModalShade>("Shade", Vec2{1280, 720}, Color{4, 4, 12, 200});
-    auto* hp = m_help->add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{960, 560}, 24);
-    hp->position = {160, 80};
+    auto [help, hp] = add_modal_panel(*this, r, "ProblemHelp", {960, 560}, {160, 80});
+    m_help = help;
     auto* ht = hp->add<Label>("Title", g.tr("DATAPACK_HELP_TITLE"), 32);
     ht->bold = true;
     ht->position = {48, 32};
