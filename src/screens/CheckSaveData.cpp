@@ -4,7 +4,6 @@
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Error.hpp"
-#include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/LineEdit.hpp"
 #include "Game.hpp"

@@ -3,7 +3,6 @@
 #include "BuildConfig.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
-#include "engine/Input.hpp"
 #include "engine/Timer.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Utf8.hpp"

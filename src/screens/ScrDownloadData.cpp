@@ -7,7 +7,6 @@
 #include "engine/Drawables.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
-#include "engine/Input.hpp"
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
