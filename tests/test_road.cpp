@@ -6,8 +6,11 @@
 #include "screens/SongResults.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_BandMemberDetails.hpp"
+#include "scripts/Cards.hpp"
 #include "scripts/SaveData.hpp"
 #include "support/GameFixture.hpp"
+
+#include <set>
 
 #include "engine/Drawables.hpp"
 
@@ -147,6 +150,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultRecord,
                                            ResultCase{{50, 0, 0, 0, 0}, 1000, 1000, false, false, true, false},
                                            ResultCase{{50, 0, 0, 0, 0}, 900, 1000, true, false, true, true}));
 
+TEST(ResultRecordShapes, ANewBestFindsItsPlaceInAProgressRecordOfAnotherShape)
+{
+    const Json counts = Json::array({50, 0, 0, 0, 0});
+    Json rec = {{"score", 5}, {"notes_played", "none"}, {"full_combo", nullptr}};
+    ASSERT_TRUE(SongResults::record_result(rec, 2, 1000, counts));
+    EXPECT_EQ(rec["score"], Json::array({0, 0, 1000, 0}));
+    EXPECT_EQ(rec["notes_played"][2], counts);
+    EXPECT_TRUE(rec["full_combo"][2].get<bool>());
+    // A score below the stored one leaves even a short record as it is.
+    Json short_rec = {{"score", Json::array({0, 0, 5000})}};
+    EXPECT_FALSE(SongResults::record_result(short_rec, 2, 1000, counts));
+    EXPECT_EQ(short_rec, Json({{"score", Json::array({0, 0, 5000})}}));
+}
+
+TEST_F(RoadTest, ResultsWithAProgressTableOfAnotherKindRecordNothingAndKeepIt)
+{
+    start();
+    game->vars.song_to_play_data.id = "example_song000";
+    game->vars.current_mode = "live";
+    game->vars.reset_live_vars();
+    game->vars.live["score"] = 5000;
+    game->vars.player["live_db"] = Json::array({"kept"});
+    auto* s = open<SongResults>("SongResults");
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->new_best_shown());
+    EXPECT_EQ(game->vars.player["live_db"], Json::array({"kept"}));
+    EXPECT_EQ(saved_player()["live_db"], Json::array({"kept"}));
+}
+
 TEST_F(RoadTest, ResultsRecordSaveAndTypeTheLineBeforeContinue)
 {
     start();
@@ -169,10 +201,41 @@ TEST_F(RoadTest, ResultsRecordSaveAndTypeTheLineBeforeContinue)
     EXPECT_EQ(s->typed_text(), s->phrase());
 }
 
+TEST_F(RoadTest, ResultsSpeakerIsAMemberOfTheBandWhateverShapeTheBandListHas)
+{
+    start();
+    struct Shape {
+        const char* what;
+        Json bands;  // null: no band list at all
+        int selected;
+        std::set<std::string> speakers;
+    };
+    const Json short_band = Json::array({Json::array({"reded_schoolday"})});
+    const Shape shapes[] = {
+        {"short band", short_band, 0, {"reded_schoolday", ""}},
+        {"band past the list", short_band, 3, {""}},
+        {"band entry not a list", Json::array({nullptr}), 0, {""}},
+        {"bands not a list", Json("band"), 0, {""}},
+        {"no bands", Json(), 0, {""}},
+    };
+    for (const Shape& shape : shapes) {
+        if (shape.bands.is_null()) game->vars.player.erase("bands");
+        else game->vars.player["bands"] = shape.bands;
+        game->vars.player["selected_band"] = shape.selected;
+        // The slot is drawn at random: enough draws land on the slots past the end of a short list.
+        for (int i = 0; i < 60; ++i) {
+            SongResults s(*game);
+            EXPECT_EQ(shape.speakers.count(s.speaker()), 1u) << shape.what << ": " << s.speaker();
+            if (s.speaker().empty()) EXPECT_EQ(s.phrase(), Cards::kNoPhrase) << shape.what;
+            else EXPECT_NE(s.phrase(), Cards::kNoPhrase) << shape.what;
+        }
+    }
+}
+
 TEST(Rewards, WorkedExampleOnHardDuringEventOne)
 {
     Vars v;
-    LiveReward r = LiveClearedRewards::compute(v.player["bands"][0], 20, 10000, 2, 0.9, 1, v.story_events["1"]);
+    LiveReward r = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 20, 10000, 2, 0.9, 1, v.story_events["1"]);
     EXPECT_EQ(r.base_coins, 3);
     EXPECT_EQ(r.base_points, 5);
     EXPECT_EQ(r.member_bonus, 20);
@@ -196,15 +259,15 @@ TEST(Rewards, SpeedBonusBoundaries)
 TEST(Rewards, NoEventKeepsOnlyBaseCoinsAndEasyWithoutBonusCardsIsTenPercent)
 {
     Vars v;
-    LiveReward none = LiveClearedRewards::compute(v.player["bands"][0], 5, 1999, 3, 0.9, 0, v.story_events["0"]);
+    LiveReward none = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 5, 1999, 3, 0.9, 0, v.story_events["0"]);
     EXPECT_EQ(none.base_coins, 0);
     EXPECT_EQ(none.base_points, 0);
     EXPECT_EQ(none.total_bonus, 0);
     Json band = Json::array({"satanya_highwaytohell", "satanya_highwaytohell", "satanya_highwaytohell", "satanya_highwaytohell",
                              "satanya_highwaytohell", "satanya_highwaytohell"});
-    LiveReward easy = LiveClearedRewards::compute(band, 36, 10000, 0, 0.9, 1, v.story_events["1"]);
+    LiveReward easy = LiveClearedRewards::compute(player_record::band_slots(band), 36, 10000, 0, 0.9, 1, v.story_events["1"]);
     EXPECT_EQ(easy.total_bonus, 10);
-    LiveReward half = LiveClearedRewards::compute(v.player["bands"][0], 30, 10000, 2, 0.9, 1, v.story_events["1"]);
+    LiveReward half = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 30, 10000, 2, 0.9, 1, v.story_events["1"]);
     EXPECT_EQ(half.base_coins, 5);
     EXPECT_EQ(half.bonus_coins, 6);  // 5.5 rounds away from zero
 }

@@ -1,6 +1,8 @@
 #include "engine/Ini.hpp"
 
+#include "engine/AtomicFile.hpp"
 #include "engine/Error.hpp"
+#include "engine/ui/Utf8.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -9,9 +11,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -56,35 +55,6 @@ bool iequals(std::string_view a, std::string_view b)
     return true;
 }
 
-// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when the bytes there are not one
-// (overlong forms, surrogates and code points past U+10FFFF included).
-std::size_t utf8_sequence(std::string_view s, std::size_t i)
-{
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-    return n;
-}
-
 // A readable line is UTF-8 text without control characters other than tabs.
 bool is_text_line(std::string_view s)
 {
@@ -95,7 +65,7 @@ bool is_text_line(std::string_view s)
             ++i;
             continue;
         }
-        std::size_t n = utf8_sequence(s, i);
+        std::size_t n = utf8_sequence_length(s, i);
         if (n == 0) return false;
         i += n;
     }
@@ -246,7 +216,7 @@ void append_escaped(std::string& out, std::string_view s)
     for (std::size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
-            std::size_t n = utf8_sequence(s, i);
+            std::size_t n = utf8_sequence_length(s, i);
             if (n > 0) {
                 out.append(s.substr(i, n));
                 i += n;
@@ -668,54 +638,6 @@ std::string IniFile::to_string() const
     return out;
 }
 
-int IniFile::save(const std::string& path) const
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(path);
-    // Replace the file a link points to, not the link.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-
-    std::string tmp = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return ERR_FILE_CANT_OPEN;
-
-    struct stat old {};
-    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-
-    const std::string text = to_string();
-    auto abandon = [&](int code) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmp.c_str());
-        return code;
-    };
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(ERR_FILE_CANT_WRITE);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return abandon(ERR_FILE_CANT_WRITE);
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return abandon(ERR_FILE_CANT_WRITE);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(ERR_FILE_CANT_WRITE);
-
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return OK;
-}
+int IniFile::save(const std::string& path) const { return replace_file_durably(path, std::string_view(to_string())); }
 
 }  // namespace engine

@@ -64,7 +64,8 @@ public:
 
     // Keys before any section header belong to section "", which is written first, without a header.
     std::string to_string() const;
-    // Writes atomically: a temporary file in the same folder, flushed, then renamed over `path`.
+    // Writes durably with replace_file_durably (engine/AtomicFile.hpp): the file keeps its
+    // permissions, and a link is followed only to a file in the same folder.
     // Returns OK, ERR_FILE_CANT_OPEN or ERR_FILE_CANT_WRITE.
     int save(const std::string& path) const;
 

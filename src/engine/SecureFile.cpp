@@ -8,15 +8,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,15 +131,6 @@ bool update_in_pieces(Update update, const std::uint8_t* in, std::size_t size, s
 
 int open_error(int e) { return (e == ENOENT || e == ENOTDIR) ? ERR_FILE_NOT_FOUND : ERR_FILE_CANT_OPEN; }
 
-void flush_folder(const std::filesystem::path& dir)
-{
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes, int* error,
@@ -201,126 +188,6 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& pa
     data.resize(got);
     if (error) *error = OK;
     return data;
-}
-
-int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceHook& hook)
-{
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    // A fixed name: a temporary file left by a crash is reused, not piled up.
-    const std::string tmp = path + kReplaceTempSuffix;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return ERR_FILE_CANT_OPEN;
-    auto abandon = [&] {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmp.c_str());
-        return ERR_FILE_CANT_WRITE;
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon();
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return abandon();
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return abandon();
-    if (hook && !hook(ReplaceStage::TempWritten)) return FAILED;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon();
-    flush_folder(target.parent_path());
-    return OK;
-}
-
-void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned max_threads)
-{
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads_wanted = std::min<std::size_t>({cores, std::max(1u, max_threads), (count + 63) / 64});
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads_wanted; ++t) {
-        try {
-            helpers.emplace_back(run);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers; the calling thread does the rest
-        }
-    }
-    run();
-    for (auto& h : helpers) h.join();
-}
-
-std::vector<int> replace_files_atomically(const std::vector<FileReplacement>& files)
-{
-#ifdef __linux__
-    std::vector<int> results(files.size(), ERR_FILE_CANT_WRITE);
-    std::vector<dev_t> device(files.size());
-    std::vector<char> written(files.size(), 0);
-    run_in_parallel(files.size(), [&](std::size_t i) {
-        const std::string tmp = files[i].path + kReplaceTempSuffix;
-        struct stat old {};
-        const mode_t mode = ::stat(files[i].path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
-            results[i] = ERR_FILE_CANT_OPEN;
-            return;
-        }
-        ::fchmod(fd, mode);
-        const std::string& bytes = files[i].bytes;
-        std::size_t done = 0;
-        bool ok = true;
-        while (ok && done < bytes.size()) {
-            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            else done += static_cast<std::size_t>(n);
-        }
-        struct stat st {};
-        ok = ok && ::fstat(fd, &st) == 0;
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) {
-            ::unlink(tmp.c_str());
-            return;
-        }
-        device[i] = st.st_dev;
-        written[i] = 1;
-    });
-
-    // One flush per file system covers every file written there: the new contents are on disk
-    // before any rename makes them the files' contents.
-    std::vector<dev_t> flushed_devices;
-    bool flushed = true;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!written[i] || std::find(flushed_devices.begin(), flushed_devices.end(), device[i]) != flushed_devices.end())
-            continue;
-        flushed_devices.push_back(device[i]);
-        const std::string tmp = files[i].path + kReplaceTempSuffix;
-        int fd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        flushed = fd >= 0 && ::syncfs(fd) == 0 && flushed;
-        if (fd >= 0) ::close(fd);
-    }
-    // The renames reach the disk with the file system's next flush: until then a crash leaves
-    // the old files, still whole.
-    run_in_parallel(files.size(), [&](std::size_t i) {
-        if (!written[i]) return;
-        const std::string tmp = files[i].path + kReplaceTempSuffix;
-        if (flushed && ::rename(tmp.c_str(), files[i].path.c_str()) == 0) results[i] = OK;
-        else ::unlink(tmp.c_str());
-    });
-    return results;
-#else
-    std::vector<int> results;
-    results.reserve(files.size());
-    for (const auto& f : files)
-        results.push_back(replace_file_durably(
-            f.path, {reinterpret_cast<const std::uint8_t*>(f.bytes.data()), f.bytes.size()}));
-    return results;
-#endif
 }
 
 std::optional<std::vector<std::uint8_t>> SecureFile::seal(std::span<const std::uint8_t> plain, std::string_view passphrase)
@@ -407,7 +274,7 @@ int SecureFile::write(const std::string& path, std::span<const std::uint8_t> pla
 {
     auto sealed = seal(plain, passphrase);
     if (!sealed) return FAILED;
-    return replace_file_durably(path, *sealed, hook);
+    return replace_file_durably(path, std::span<const std::uint8_t>(*sealed), {.mode = 0600, .hook = hook});
 }
 
 int SecureFile::read(const std::string& path, std::string_view passphrase, std::vector<std::uint8_t>& plain,

@@ -5,26 +5,13 @@
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_ScreenTitle.hpp"
 #include "scripts/Audio.hpp"
 
 using namespace engine;
-
-namespace {
-
-Button* skin(Renderer& r, Button* b)
-{
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
-    b->focusable = true;
-    b->font_size = 20;
-    return b;
-}
-
-}  // namespace
 
 About::About(Game& game) : Screen(game, "About") {}
 
@@ -48,10 +35,7 @@ void About::ready()
 {
     Game& g = game();
     Renderer& r = g.app.renderer();
-    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 190});
+    add_backdrop(*this, r, Color{10, 6, 26, 190});
 
     auto* credits = add<NinePatch>("Credits", r.texture("assets/ui/panel.png"), Vec2{640, 580}, 24);
     credits->position = {40, 110};
@@ -76,18 +60,17 @@ void About::ready()
     float y = 70;
     for (const Link& l : links()) {
         std::string option = l.option;
-        auto* b = skin(r, links_panel->add<Button>("Link_" + option, g.tr(l.key), Vec2{480, 52}));
+        auto* b = apply_button_looks(r, links_panel->add<Button>("Link_" + option, g.tr(l.key), Vec2{480, 52}));
+        b->font_size = 20;
         b->position = {30, y};
         b->pressed.connect(*this, [this, option] { open_link(option); });
         m_buttons.emplace_back(option, b);
         y += 60;
     }
-    auto* plans = skin(r, links_panel->add<Button>("FuturePlans", g.tr("ABOUT_FUTURE_PLANS"), Vec2{480, 56}));
+    auto* plans = apply_button_looks(r, links_panel->add<Button>("FuturePlans", g.tr("ABOUT_FUTURE_PLANS"), Vec2{480, 56}), {.big = true});
+    plans->font_size = 20;
     plans->position = {30, y + 14};
     plans->bold = true;
-    plans->texture_normal = r.texture("assets/ui/bigbutton_normal.png");
-    plans->texture_pressed = r.texture("assets/ui/bigbutton_pressed.png");
-    plans->texture_focus = r.texture("assets/ui/bigbutton_focus.png");
     plans->pressed.connect(*this, [this] { show_future_plans(); });
     m_buttons.emplace_back("future_plans", plans);
 

@@ -4,11 +4,21 @@
 #include "engine/Renderer.hpp"
 #include "engine/ui/Button.hpp"
 
-inline engine::Button* apply_button_looks(engine::Renderer& r, engine::Button* b)
+#include <string>
+
+struct ButtonLooks {
+    // The large looks of the buttons that lead to a mode or start something.
+    bool big = false;
+    // Off for the lone button of a screen, which shows no frame while it holds the focus.
+    bool focus_frame = true;
+};
+
+inline engine::Button* apply_button_looks(engine::Renderer& r, engine::Button* b, ButtonLooks looks = {})
 {
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
+    const std::string base = looks.big ? "assets/ui/bigbutton_" : "assets/ui/button_";
+    b->texture_normal = r.texture(base + "normal.png");
+    b->texture_pressed = r.texture(base + "pressed.png");
+    b->texture_disabled = r.texture(base + "disabled.png");
+    b->texture_focus = looks.focus_frame ? r.texture(base + "focus.png") : nullptr;
     return b;
 }

@@ -4,11 +4,12 @@
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Error.hpp"
-#include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/LineEdit.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/SaveData.hpp"
@@ -16,28 +17,6 @@
 using namespace engine;
 
 namespace {
-
-Button* skin(Renderer& r, Button* b)
-{
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
-    b->focusable = true;
-    return b;
-}
-
-// The shade behind a panel: touches stop here, so nothing under the panel reacts.
-class ModalShade : public ColorRect {
-public:
-    using ColorRect::ColorRect;
-    void input(InputEvent& ev) override
-    {
-        if (!is_visible_in_tree()) return;
-        if (ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp || ev.type == InputEvent::Type::TouchMove)
-            ev.handled = true;
-    }
-};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -56,10 +35,7 @@ void CheckSaveData::build_layout()
 {
     Game& g = game();
     Renderer& r = g.app.renderer();
-    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 170});
+    add_backdrop(*this, r, Color{10, 6, 26, 170});
     auto* logo = add<Sprite>("Logo", r.texture("assets/logo_encore.png"));
     logo->position = {640, 118};
     logo->size = {360, 180};
@@ -86,28 +62,25 @@ void CheckSaveData::build_layout()
     hint->position = {90, 206};
     hint->width = 520;
     hint->color = {190, 180, 215, 255};
-    m_create = skin(r, m_form->add<Button>("Create", g.tr("CREATE"), Vec2{250, 64}));
+    m_create = apply_button_looks(r, m_form->add<Button>("Create", g.tr("CREATE"), Vec2{250, 64}));
     m_create->position = {360, 296};
     m_create->font_size = 28;
     m_create->bold = true;
     m_create->pressed.connect(*this, [this] { create(); });
-    m_terms_button = skin(r, m_form->add<Button>("TermsButton", g.tr("TERMS"), Vec2{250, 64}));
+    m_terms_button = apply_button_looks(r, m_form->add<Button>("TermsButton", g.tr("TERMS"), Vec2{250, 64}));
     m_terms_button->position = {90, 296};
     m_terms_button->font_size = 22;
     m_terms_button->pressed.connect(*this, [this] { show_terms(); });
 
-    m_terms = add<Node>("Terms");
-    m_terms->add_to_group(Control::kFocusScopeGroup);
-    m_terms->add<ModalShade>("Shade", Vec2{1280, 720}, Color{4, 4, 12, 200});
-    auto* tp = m_terms->add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{960, 580}, 24);
-    tp->position = {160, 70};
+    auto [terms, tp] = add_modal_panel(*this, r, "Terms", {960, 580}, {160, 70});
+    m_terms = terms;
     auto* tt = tp->add<Label>("Title", g.tr("TERMS_TITLE"), 32);
     tt->bold = true;
     tt->position = {48, 32};
     auto* text = tp->add<Label>("Text", g.tr("TERMS_TEXT"), 21);
     text->position = {48, 96};
     text->width = 864;
-    m_terms_close = skin(r, tp->add<Button>("Close", g.tr("CLOSE"), Vec2{240, 60}));
+    m_terms_close = apply_button_looks(r, tp->add<Button>("Close", g.tr("CLOSE"), Vec2{240, 60}));
     m_terms_close->position = {360, 492};
     m_terms_close->pressed.connect(*this, [this] { hide_terms(); });
     m_terms->visible = false;
@@ -122,7 +95,7 @@ void CheckSaveData::build_layout()
     m_loading->position = {0, 420};
     m_loading->width = 1280;
     m_loading->align = Align::Center;
-    m_retry = skin(r, m_cover->add<Button>("Retry", g.tr("RETRY"), Vec2{260, 64}));
+    m_retry = apply_button_looks(r, m_cover->add<Button>("Retry", g.tr("RETRY"), Vec2{260, 64}));
     m_retry->position = {510, 480};
     m_retry->font_size = 26;
     m_retry->pressed.connect(*this, [this] { retry(); });

@@ -6,6 +6,7 @@
 #include "screens/ButtonLooks.hpp"
 #include "Game.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
@@ -22,16 +23,12 @@ Button* styled_button(Game& game, Node* parent, const std::string& name, const s
     auto* b = apply_button_looks(r, parent->add<Button>(name, text, size));
     b->position = pos;
     b->font_size = 20;
-    b->focusable = true;
     return b;
 }
 
 void add_background(Game& game, Node* parent, const std::string& title)
 {
-    auto* bg = parent->add<Sprite>("Background", game.app.renderer().texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    parent->add<ColorRect>("Shade", Vec2{1280, 720}, Color{8, 8, 20, 200});
+    add_backdrop(*parent, game.app.renderer(), Color{8, 8, 20, 200});
     auto* t = parent->add<Label>("Title", title, 34);
     t->bold = true;
     t->position = {40, 24};

@@ -5,28 +5,14 @@
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/element_HelpScreen.hpp"
 #include "screens/element_ScreenTitle.hpp"
 #include "screens/help_tuto/Tutorial.hpp"
 #include "scripts/Audio.hpp"
 
 using namespace engine;
-
-namespace {
-
-Button* skin(Renderer& r, Button* b)
-{
-    b->texture_normal = r.texture("assets/ui/bigbutton_normal.png");
-    b->texture_pressed = r.texture("assets/ui/bigbutton_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/bigbutton_disabled.png");
-    b->texture_focus = r.texture("assets/ui/bigbutton_focus.png");
-    b->focusable = true;
-    b->font_size = 24;
-    b->bold = true;
-    return b;
-}
-
-}  // namespace
 
 Help::Help(Game& game) : Screen(game, "Help") {}
 
@@ -38,10 +24,7 @@ void Help::ready()
 {
     Game& g = game();
     Renderer& r = g.app.renderer();
-    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 190});
+    add_backdrop(*this, r, Color{10, 6, 26, 190});
 
     struct Entry {
         const char* option;
@@ -67,7 +50,9 @@ void Help::ready()
         for (int i = 0; i < n; ++i) {
             const Entry& e = entries[i];
             std::string option = e.option;
-            auto* b = skin(r, panel->add<Button>("Option_" + option, g.tr(e.key), Vec2{496, 80}));
+            auto* b = apply_button_looks(r, panel->add<Button>("Option_" + option, g.tr(e.key), Vec2{496, 80}), {.big = true});
+            b->font_size = 24;
+            b->bold = true;
             b->position = {32, 80.f + float(i) * 154.f};
             b->icon = r.texture(e.icon);
             b->icon_size = {48, 48};

@@ -5,7 +5,9 @@
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
@@ -26,14 +28,12 @@ std::string percent(const std::string& value) { return engine::format_placeholde
 LiveClearedRewards::LiveClearedRewards(Game& game) : Screen(game, "LiveClearedRewards")
 {
     const Json& p = game.vars.player;
-    int band_idx = p.value("selected_band", 0);
-    Json band = p["bands"].is_array() && std::size_t(band_idx) < p["bands"].size() ? p["bands"][band_idx] : Json::array();
     const Json& live = game.vars.live;
-    int perfect = live.contains("notes") && live["notes"].is_array() && !live["notes"].empty() ? live["notes"][0].get<int>() : 0;
+    const int perfect = int(live_record::judgement_count(live, 0));
     int ev = game.vars.current_event;
     const Json& row = game.vars.story_events.contains(std::to_string(ev)) ? game.vars.story_events[std::to_string(ev)] : Json::object();
-    m_reward = compute(band, perfect, live.value("score", 0LL), p.value("selected_diff", 2), game.config->get_real("live", "notes_velocity"),
-                       ev, row);
+    m_reward = compute(player_record::selected_band_cards(p), perfect, live_record::score(live), player_record::selected_diff(p),
+                       game.config->get_real("live", "notes_velocity"), ev, row);
 }
 
 int LiveClearedRewards::speed_bonus_for(double v)
@@ -43,7 +43,7 @@ int LiveClearedRewards::speed_bonus_for(double v)
     return bonus < 80 ? 0 : bonus;
 }
 
-LiveReward LiveClearedRewards::compute(const Json& band, int perfect, long long score, int diff, double velocity, int event,
+LiveReward LiveClearedRewards::compute(const player_record::BandCards& band, int perfect, long long score, int diff, double velocity, int event,
                                        const Json& row)
 {
     LiveReward r;
@@ -53,8 +53,8 @@ LiveReward LiveClearedRewards::compute(const Json& band, int perfect, long long 
     const Json members = row.contains("members_bonus") ? row["members_bonus"] : Json::array();
     const std::string attribute = row.value("attribute_bonus", std::string());
     for (const auto& slot : band) {
-        if (!slot.is_string() || !cards.contains(slot.get<std::string>())) continue;
-        const std::string id = slot.get<std::string>();
+        if (!slot || !cards.contains(*slot)) continue;
+        const std::string& id = *slot;
         const auto& card = cards[id];
         const std::string member = card["name"].get<std::string>();
         for (const auto& m : members)
@@ -88,10 +88,7 @@ void LiveClearedRewards::ready()
     Renderer& rd = g.app.renderer();
     const LiveReward& r = m_reward;
     bool event = g.vars.current_event != 0;
-    auto* bg = add<Sprite>("Background", rd.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{12, 6, 30, 200});
+    add_backdrop(*this, rd, Color{12, 6, 30, 200});
     auto* song = add<Label>("Song", g.vars.song_to_play_data.name, 34);
     song->bold = true;
     song->position = {50, 24};
@@ -159,25 +156,21 @@ void LiveClearedRewards::ready()
                         static_cast<Node*>(total), static_cast<Node*>(bonus_panel)})
             n->visible = false;
 
-    m_continue = add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70});
+    m_continue = apply_button_looks(rd, add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70}), {.focus_frame = false});
     m_continue->position = {960, 600};
-    m_continue->texture_normal = rd.texture("assets/ui/button_normal.png");
-    m_continue->texture_pressed = rd.texture("assets/ui/button_pressed.png");
     m_continue->font_size = 28;
     m_continue->bold = true;
-    m_continue->focusable = true;
     m_continue->pressed.connect(*this, [this] { go_on(); });
     m_continue->add<element_btn_icon>(g, "B", "IconAccept")->position = {-28, 35};
     m_continue->grab_focus();
 
     // Paid once, when the screen is shown.
     g.audio->play_sfx("skill_activated");
+    using player_record::Holding;
     Json& p = g.vars.player;
-    p["star_coins"] = p.value("star_coins", 0LL) + r.base_coins + r.bonus_coins;
-    if (!p["event_points"].is_array() || p["event_points"].size() < 2) p["event_points"] = Json::array({0, 0});
-    p["event_points"][0] = g.vars.current_event;
-    if (g.vars.current_event == 0) p["event_points"][1] = 0;
-    else p["event_points"][1] = p["event_points"][1].get<long long>() + r.base_points + r.bonus_points;
+    player_record::set_holding(p, Holding::StarCoins, player_record::holding(p, Holding::StarCoins) + r.base_coins + r.bonus_coins);
+    const int ev = g.vars.current_event;
+    player_record::set_event_points(p, ev, ev == 0 ? 0 : player_record::event_points(p) + r.base_points + r.bonus_points);
     int err = SaveData(g.vars, &g.resources).save_savedata();
     if (err != 0) g.error_msg->show_msg(std::to_string(err));
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "screens/Screen.hpp"
-#include "scripts/Vars.hpp"
+#include "scripts/PlayerRecord.hpp"
 
 #include <string>
 #include <vector>
@@ -34,7 +34,7 @@ public:
     explicit LiveClearedRewards(Game& game);
 
     // The whole reward of a live, from its PERFECT count and score.
-    static LiveReward compute(const Json& band, int perfect, long long score, int selected_diff, double notes_velocity,
+    static LiveReward compute(const player_record::BandCards& band, int perfect, long long score, int selected_diff, double notes_velocity,
                               int current_event, const Json& event_row);
     static int speed_bonus_for(double notes_velocity);
 

@@ -3,16 +3,19 @@
 #include "BuildConfig.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
-#include "engine/Input.hpp"
 #include "engine/Timer.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/ui/Utf8.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_ScreenTitle.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Cards.hpp"
+#include "scripts/PlayerRecord.hpp"
 
 #include <chrono>
 #include <random>
@@ -36,47 +39,6 @@ constexpr Mode kModes[] = {
     {"about", "about", "About"},
 };
 
-void skin(Renderer& r, Button* b, bool big = false)
-{
-    const std::string base = big ? "assets/ui/bigbutton_" : "assets/ui/button_";
-    b->texture_normal = r.texture(base + "normal.png");
-    b->texture_pressed = r.texture(base + "pressed.png");
-    b->texture_disabled = r.texture(base + "disabled.png");
-    b->texture_focus = r.texture(base + "focus.png");
-    b->focusable = true;
-}
-
-// The shade behind a panel: touches stop here, so nothing under the panel reacts.
-class ModalShade : public ColorRect {
-public:
-    using ColorRect::ColorRect;
-    void input(InputEvent& ev) override
-    {
-        if (!is_visible_in_tree()) return;
-        if (ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp || ev.type == InputEvent::Type::TouchMove)
-            ev.handled = true;
-    }
-};
-
-long long int_of(const Json& record, const char* key)
-{
-    if (!record.is_object() || !record.contains(key) || !record[key].is_number()) return 0;
-    return record[key].get<long long>();
-}
-
-std::vector<std::string> split_characters(const std::string& s)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        n = std::min(n, s.size() - i);
-        out.push_back(s.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
 }  // namespace
 
 MainScr::MainScr(Game& game) : Screen(game, "MainScr") {}
@@ -92,10 +54,7 @@ void MainScr::build_layout()
 {
     Game& g = game();
     Renderer& r = g.app.renderer();
-    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 150});
+    add_backdrop(*this, r, Color{10, 6, 26, 150});
     add<ColorRect>("RightShade", Vec2{640, 720}, Color{10, 6, 26, 90})->position = {630, 0};
 
     // The greeting member, standing on the left, with the dialog box at her feet.
@@ -153,7 +112,7 @@ void MainScr::build_layout()
     // The mode buttons.
     auto add_mode = [&](const std::string& option, const std::string& key, Vec2 pos, Vec2 size, const std::string& icon, bool big) {
         auto* b = add<Button>("Mode_" + option, g.tr(key), size);
-        skin(r, b, big);
+        apply_button_looks(r, b, {.big = big});
         b->position = pos;
         b->font_size = big ? 36 : 23;
         b->bold = big;
@@ -166,11 +125,7 @@ void MainScr::build_layout()
         return b;
     };
     std::string thumb = "character_cards/empty_thumb.png";
-    const Json& bands = g.vars.player["bands"];
-    int band = int(int_of(g.vars.player, "selected_band"));
-    if (bands.is_array() && band >= 0 && std::size_t(band) < bands.size() && bands[std::size_t(band)].is_array() &&
-        !bands[std::size_t(band)].empty() && bands[std::size_t(band)][0].is_string())
-        thumb = "character_cards/" + bands[std::size_t(band)][0].get<std::string>() + "/thumb.png";
+    if (const auto leader = player_record::selected_band_cards(g.vars.player)[0]) thumb = "character_cards/" + *leader + "/thumb.png";
     add_mode("show_live_modes", "MODE_LIVE", {645, 226}, {600, 96}, "assets/lightstick_pink.png", true);
     const float cx[2] = {645, 950};
     struct Cell {
@@ -205,11 +160,8 @@ void MainScr::build_layout()
     m_title->back.connect(*this, [this] { go_back(); });
 
     // The live-mode panel.
-    m_live_modes = add<Node>("LiveModes");
-    m_live_modes->add_to_group(Control::kFocusScopeGroup);
-    m_live_modes->add<ModalShade>("Shade", Vec2{1280, 720}, Color{4, 4, 12, 200});
-    auto* lp = m_live_modes->add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{760, 350}, 24);
-    lp->position = {260, 185};
+    auto [live_modes, lp] = add_modal_panel(*this, r, "LiveModes", {760, 350}, {260, 185});
+    m_live_modes = live_modes;
     auto* lt = lp->add<Label>("Title", g.tr("LIVEMODES_TITLE"), 32);
     lt->bold = true;
     lt->position = {0, 30};
@@ -220,7 +172,7 @@ void MainScr::build_layout()
     for (int i = 0; i < 2; ++i) {
         std::string option = live_keys[i][0];
         auto* b = lp->add<Button>("Mode_" + option, g.tr(live_keys[i][1]), Vec2{320, 80});
-        skin(r, b, true);
+        apply_button_looks(r, b, {.big = true});
         b->position = {40.f + float(i) * 360.f, 100};
         b->font_size = 23;
         b->bold = true;
@@ -235,7 +187,7 @@ void MainScr::build_layout()
         d->color = {220, 210, 240, 255};
     }
     auto* close = lp->add<Button>("Close", g.tr("CLOSE"), Vec2{240, 60});
-    skin(r, close);
+    apply_button_looks(r, close);
     close->position = {260, 262};
     close->pressed.connect(*this, [this] { close_live_modes(); });
     close->add<element_btn_icon>(g, "A", "IconBack")->position = {268, 30};
@@ -256,12 +208,7 @@ void MainScr::build_layout()
 void MainScr::pick_member()
 {
     Game& g = game();
-    const Json& bands = g.vars.player["bands"];
-    int band = int(int_of(g.vars.player, "selected_band"));
-    std::vector<std::string> slots;
-    if (bands.is_array() && band >= 0 && std::size_t(band) < bands.size() && bands[std::size_t(band)].is_array())
-        for (const auto& s : bands[std::size_t(band)])
-            if (s.is_string() && !s.get<std::string>().empty()) slots.push_back(s.get<std::string>());
+    const std::vector<std::string> slots = player_record::selected_band_members(g.vars.player);
     if (slots.empty()) return;
     // Seeded anew on every visit, so each visit may greet with someone else.
     std::seed_seq seed{unsigned(std::random_device{}()), unsigned(std::chrono::steady_clock::now().time_since_epoch().count())};
@@ -276,15 +223,14 @@ void MainScr::show_record()
 {
     Game& g = game();
     Json& p = g.vars.player;
-    Json& ep = p["event_points"];
-    if (!ep.is_array() || ep.size() < 2 || !ep[1].is_number_integer()) ep = Json::array({g.vars.current_event, 0});
-    if (ep[1].get<long long>() > kMaxEventPoints) ep[1] = kMaxEventPoints;
-    m_name->text = p.value("name", std::string("Player"));
-    m_coins->text = std::to_string(int_of(p, "star_coins"));
-    m_stickers->text = std::to_string(int_of(p, "gacha_stickers"));
-    ep[0] = g.vars.current_event;
+    // The points are kept for the current event and capped.
+    const long long points = std::min<long long>(player_record::event_points(p), kMaxEventPoints);
+    player_record::set_event_points(p, g.vars.current_event, points);
+    m_name->text = player_record::player_name(p);
+    m_coins->text = std::to_string(player_record::holding(p, player_record::Holding::StarCoins));
+    m_stickers->text = std::to_string(player_record::holding(p, player_record::Holding::GachaStickers));
     m_event_caption->visible = g.vars.current_event > 0;
-    m_event_points->text = g.vars.current_event > 0 ? std::to_string(ep[1].get<long long>()) : std::string("No event.");
+    m_event_points->text = g.vars.current_event > 0 ? std::to_string(points) : std::string("No event.");
 }
 
 void MainScr::ready()
@@ -304,9 +250,8 @@ void MainScr::start_typing()
     Game& g = game();
     m_dialog->text.clear();
     if (m_member) m_phrase = Cards(g.translation).get_random_phrase_char(*m_member, "welcome");
-    m_chars = split_characters(m_phrase);
     m_typed = 0;
-    if (m_chars.empty()) return;
+    if (m_phrase.empty()) return;
     m_typing = true;
     type_next();
 }
@@ -315,8 +260,10 @@ void MainScr::start_typing()
 void MainScr::type_next()
 {
     if (!m_typing) return;
-    m_dialog->text += m_chars[m_typed++];
-    if (m_typed < m_chars.size()) m_timer->start();
+    const std::size_t next = utf8_next(m_phrase, m_typed);
+    m_dialog->text.append(m_phrase, m_typed, next - m_typed);
+    m_typed = next;
+    if (m_typed < m_phrase.size()) m_timer->start();
     else m_typing = false;
 }
 

@@ -57,8 +57,7 @@ private:
 
     std::optional<std::string> m_member;
     std::string m_phrase = "No phrase for this character.";
-    std::vector<std::string> m_chars;  // the phrase's characters, one UTF-8 sequence each
-    std::size_t m_typed = 0;
+    std::size_t m_typed = 0;  // bytes of the phrase typed so far, a whole character at a time
     bool m_typing = false;
 
     element_ScreenTitle* m_title = nullptr;

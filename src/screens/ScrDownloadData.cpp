@@ -7,14 +7,16 @@
 #include "engine/Drawables.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
-#include "engine/Input.hpp"
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/PlayerRecord.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,37 +28,10 @@ namespace {
 
 constexpr float kBarWidth = 520;
 
-Button* skin(Renderer& r, Button* b)
-{
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
-    b->focusable = true;
-    b->font_size = 22;
-    return b;
-}
-
-// The shade behind a panel: touches stop here, so nothing under the panel reacts.
-class ModalShade : public ColorRect {
-public:
-    using ColorRect::ColorRect;
-    void input(InputEvent& ev) override
-    {
-        if (!is_visible_in_tree()) return;
-        if (ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp || ev.type == InputEvent::Type::TouchMove)
-            ev.handled = true;
-    }
-};
-
 // A member of the selected band for the chibi that dances while the pack arrives.
 std::optional<std::string> some_member(const Json& player)
 {
-    std::vector<std::string> cards;
-    const int band = player.value("selected_band", 0);
-    if (player.contains("bands") && player["bands"].is_array() && band >= 0 && std::size_t(band) < player["bands"].size())
-        for (const auto& slot : player["bands"][std::size_t(band)])
-            if (slot.is_string() && !slot.get<std::string>().empty()) cards.push_back(slot.get<std::string>());
+    const std::vector<std::string> cards = player_record::selected_band_members(player);
     if (cards.empty()) return std::nullopt;
     std::mt19937 rng(std::random_device{}());
     return cards[rng() % cards.size()];
@@ -96,10 +71,7 @@ void ScrDownloadData::build_layout()
 {
     Game& g = game();
     Renderer& r = g.app.renderer();
-    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 185});
+    add_backdrop(*this, r, Color{10, 6, 26, 185});
     auto* title = add<Label>("Title", g.tr("DATAPACK_TITLE"), 40);
     title->bold = true;
     title->position = {0, 56};
@@ -128,13 +100,16 @@ void ScrDownloadData::build_layout()
     m_progress_label->width = kBarWidth;
     m_progress_label->color = {235, 225, 255, 255};
 
-    m_retry = skin(r, add<Button>("Retry", g.tr("RETRY"), Vec2{250, 62}));
+    m_retry = apply_button_looks(r, add<Button>("Retry", g.tr("RETRY"), Vec2{250, 62}));
+    m_retry->font_size = 22;
     m_retry->position = {245, 560};
     m_retry->pressed.connect(*this, [this] { retry(); });
-    m_problem = skin(r, add<Button>("Problem", g.tr("DATAPACK_PROBLEM"), Vec2{250, 62}));
+    m_problem = apply_button_looks(r, add<Button>("Problem", g.tr("DATAPACK_PROBLEM"), Vec2{250, 62}));
+    m_problem->font_size = 22;
     m_problem->position = {515, 560};
     m_problem->pressed.connect(*this, [this] { show_problem_help(); });
-    m_store = skin(r, add<Button>("Store", g.tr("DATAPACK_STORE"), Vec2{250, 62}));
+    m_store = apply_button_looks(r, add<Button>("Store", g.tr("DATAPACK_STORE"), Vec2{250, 62}));
+    m_store->font_size = 22;
     m_store->position = {785, 560};
     m_store->pressed.connect(*this, [this] { open_store_page(); });
 
@@ -148,18 +123,16 @@ void ScrDownloadData::build_layout()
     m_status->bold = true;
     m_status->shadow = {0, 0, 0, 180};
 
-    m_help = add<Node>("ProblemHelp");
-    m_help->add_to_group(Control::kFocusScopeGroup);
-    m_help->add<ModalShade>("Shade", Vec2{1280, 720}, Color{4, 4, 12, 200});
-    auto* hp = m_help->add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), Vec2{960, 560}, 24);
-    hp->position = {160, 80};
+    auto [help, hp] = add_modal_panel(*this, r, "ProblemHelp", {960, 560}, {160, 80});
+    m_help = help;
     auto* ht = hp->add<Label>("Title", g.tr("DATAPACK_HELP_TITLE"), 32);
     ht->bold = true;
     ht->position = {48, 32};
     auto* htext = hp->add<Label>("Text", g.tr("DATAPACK_HELP_TEXT"), 21);
     htext->position = {48, 96};
     htext->width = 864;
-    m_help_close = skin(r, hp->add<Button>("Close", g.tr("CLOSE"), Vec2{240, 60}));
+    m_help_close = apply_button_looks(r, hp->add<Button>("Close", g.tr("CLOSE"), Vec2{240, 60}));
+    m_help_close->font_size = 22;
     m_help_close->position = {360, 472};
     m_help_close->pressed.connect(*this, [this] { hide_problem_help(); });
     m_help->visible = false;

@@ -6,6 +6,7 @@
 #include "screens/ButtonLooks.hpp"
 #include "Game.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_BandMemberDetails.hpp"
 #include "screens/element_HelpScreen.hpp"
@@ -14,21 +15,13 @@
 #include "screens/help_tuto/Tutorial.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
 #include <algorithm>
 
 using namespace engine;
-
-namespace {
-bool band_complete(const Json& band)
-{
-    if (!band.is_array() || band.size() < 6) return false;
-    for (std::size_t i = 0; i < 6; ++i)
-        if (!band[i].is_string() || band[i].get<std::string>().empty()) return false;
-    return true;
-}
-}  // namespace
+using player_record::Holding;
 
 SelectBandToPlay::SelectBandToPlay(Game& game) : Screen(game, "SelectBandToPlay") {}
 
@@ -36,14 +29,11 @@ void SelectBandToPlay::ready()
 {
     Game& g = game();
     Renderer& r = g.app.renderer();
-    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 200});
+    add_backdrop(*this, r, Color{10, 6, 26, 200});
 
-    const Json& bands = g.vars.player["bands"];
-    for (std::size_t i = 0; bands.is_array() && i < bands.size(); ++i)
-        if (band_complete(bands[i])) m_complete.push_back(int(i));
+    const Json& player = g.vars.player;
+    for (int i = 0; i < player_record::band_count(player); ++i)
+        if (player_record::band_complete(player, i)) m_complete.push_back(i);
 
     m_group = std::make_shared<ButtonGroup>();
     for (int i = 0; i < 5; ++i) {
@@ -74,8 +64,8 @@ void SelectBandToPlay::ready()
     m_passes = add<Label>("Passes", "", 30);
     m_passes->bold = true;
     m_passes->position = {292, 646};
-    m_drinks->text = std::to_string(g.vars.player.value("energy_drink", 0));
-    m_passes->text = std::to_string(g.vars.player.value("live_pass", 0));
+    m_drinks->text = std::to_string(player_record::holding(player, Holding::EnergyDrinks));
+    m_passes->text = std::to_string(player_record::holding(player, Holding::LivePasses));
 
     m_start = apply_button_looks(r, add<Button>("Start", g.tr("START_LIVE"), Vec2{260, 72}));
     m_start->position = {980, 620};
@@ -90,10 +80,10 @@ void SelectBandToPlay::ready()
     m_tuto_play = add<HowPlay>(g);
     m_tuto_play->help()->closed.connect(*this, [this] { start(); });
 
-    int sel = g.vars.player.value("selected_band", 0);
+    const int sel = player_record::selected_band(player);
     if (sel >= 0 && sel < 5) m_bands[std::size_t(sel)]->set_button_pressed(true);
     select_band(sel);
-    if (!g.vars.player["tutos"].value("beforeselectsong", false)) m_tuto_band->show();
+    if (!m_tuto_band->flag_set()) m_tuto_band->show();
 }
 
 bool SelectBandToPlay::tutorial_shown() const { return m_tuto_band->help()->is_shown() || m_tuto_play->help()->is_shown(); }
@@ -102,7 +92,7 @@ void SelectBandToPlay::select_band(int idx)
 {
     Game& g = game();
     g.audio->play_sfx("btn_change");
-    g.vars.player["selected_band"] = idx;
+    player_record::set_selected_band(g.vars.player, idx);
     m_details->update_details(idx);
     if (std::find(m_complete.begin(), m_complete.end(), idx) != m_complete.end()) m_start->disabled = false;
     else m_start->disabled = true;
@@ -119,7 +109,7 @@ void SelectBandToPlay::process(double)
     }
     bool right = in.is_action_just_pressed("ui_right");
     if (right || in.is_action_just_pressed("ui_left")) {
-        int cur = g.vars.player.value("selected_band", 0);
+        const int cur = player_record::selected_band(g.vars.player);
         int next = Functions::get_new_position_on_array(5, cur, right ? "next" : "prev");
         m_bands[std::size_t(next)]->set_button_pressed(true);
         select_band(next);
@@ -131,7 +121,7 @@ void SelectBandToPlay::start()
 {
     Game& g = game();
     if (m_leaving || m_start->disabled) return;
-    if (!g.vars.player["tutos"].value("howplay", false)) {
+    if (!m_tuto_play->flag_set()) {
         m_tuto_play->show();
         return;
     }
@@ -139,9 +129,9 @@ void SelectBandToPlay::start()
     g.audio->play_sfx("btn_accept");
     g.audio->stop_preview_song();
     g.vars.reset_live_vars();
-    int passes = g.vars.player.value("live_pass", 0);
+    const long long passes = player_record::holding(g.vars.player, Holding::LivePasses);
     if (passes > 0) {
-        g.vars.player["live_pass"] = passes - 1;
+        player_record::set_holding(g.vars.player, Holding::LivePasses, passes - 1);
         g.vars.live["use_skills"] = true;
     } else {
         g.vars.live["use_skills"] = false;

@@ -9,6 +9,7 @@
 #include "screens/ButtonLooks.hpp"
 #include "Game.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_HelpScreen.hpp"
 #include "screens/element_ScreenTitle.hpp"
@@ -16,6 +17,7 @@
 #include "screens/help_tuto/Tutorial.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
 #include <cstdio>
@@ -37,17 +39,11 @@ void change_or_notice(Game& g, const std::string& screen)
 
 SelectSongScr::SelectSongScr(Game& game) : Screen(game, "SelectSongScr") {}
 
-std::string SelectSongScr::mode_db() const { return game().vars.current_mode + "_db"; }
-std::string SelectSongScr::index_key() const { return game().vars.current_mode + "_index_selected"; }
-
 void SelectSongScr::build_layout()
 {
     Game& g = game();
     Renderer& r = g.app.renderer();
-    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 190});
+    add_backdrop(*this, r, Color{10, 6, 26, 190});
 
     // The list: seven name slots, the selected one in the middle.
     m_list = add<Node>("List");
@@ -174,7 +170,7 @@ void SelectSongScr::ready()
     Game& g = game();
     build_layout();
     m_loading->visible = true;
-    if (!g.vars.player["tutos"].value("selectsong", false)) m_tutorial->show();
+    if (!m_tutorial->flag_set()) m_tutorial->show();
     g.audio->stop_bgm();
 
     const std::string mode = g.vars.current_mode;
@@ -201,8 +197,7 @@ void SelectSongScr::ready()
         for (auto* icon : m_updown_icons) icon->visible = false;
     } else {
         for (auto it = g.vars.scanned_songs[mode].begin(); it != g.vars.scanned_songs[mode].end(); ++it) m_ids.push_back(it.key());
-        int stored = g.vars.player.value(index_key(), 0);
-        show_list_at(stored);
+        show_list_at(player_record::list_index(g.vars.player, mode));
     }
     m_loading->visible = false;
 }
@@ -221,7 +216,7 @@ void SelectSongScr::show_list_at(int pos)
     if (pos < 0 || pos >= int(m_ids.size())) {
         print_line("fuera de index al iniciar escaneo");
         pos = 0;
-        g.vars.player[index_key()] = 0;
+        player_record::set_list_index(g.vars.player, g.vars.current_mode, 0);
     }
     m_pos = pos;
     auto data = SongDB(g.vars, &g.resources, &g.os, &g.app.renderer()).get_song_data(m_ids[std::size_t(pos)]);
@@ -231,7 +226,7 @@ void SelectSongScr::show_list_at(int pos)
     } else {
         m_song = std::get<SongData>(std::move(data));
     }
-    int diff = std::clamp(g.vars.player.value("selected_diff", 2), 0, 3);
+    const int diff = player_record::selected_diff(g.vars.player);
     m_diff_buttons[std::size_t(diff)]->set_button_pressed(true);
     choose_difficulty(diff);
 
@@ -247,10 +242,7 @@ void SelectSongScr::show_list_at(int pos)
         auto us = lock.find('_');
         std::string story = lock.substr(0, us);
         std::string chapter = us == std::string::npos ? "" : lock.substr(us + 1);
-        bool read = false;
-        for (const auto& c : g.vars.player["story_chapters_readed"])
-            if (c.is_string() && c.get<std::string>() == lock) read = true;
-        if (!read) {
+        if (!player_record::chapter_read(g.vars.player, lock)) {
             m_lock_label->text = g.translation.tr_format("YOUHAVETOREAD", {chapter, story});
             m_lock->visible = true;
         }
@@ -271,7 +263,7 @@ void SelectSongScr::choose_difficulty(int index)
 {
     Game& g = game();
     g.audio->play_sfx("btn_change");
-    g.vars.player["selected_diff"] = index;
+    player_record::set_selected_diff(g.vars.player, index);
     if (!m_diff_buttons[std::size_t(index)]->button_pressed()) m_diff_buttons[std::size_t(index)]->set_button_pressed(true);
     int level = 0;
     if (m_song) level = index == 0 ? m_song->diff_easy : index == 1 ? m_song->diff_medium : index == 2 ? m_song->diff_hard : m_song->diff_pro;
@@ -279,13 +271,9 @@ void SelectSongScr::choose_difficulty(int index)
     long long best = 0;
     bool fc = false;
     if (m_song) {
-        const Json& db = g.vars.player[mode_db()];
-        if (db.contains(m_song->id)) {
-            const Json& rec = db[m_song->id];
-            if (rec.contains("score") && rec["score"].size() > std::size_t(index) && rec["score"][index].is_number())
-                best = rec["score"][index].get<long long>();
-            if (rec.contains("full_combo") && rec["full_combo"].size() > std::size_t(index) && rec["full_combo"][index].is_boolean())
-                fc = rec["full_combo"][index].get<bool>();
+        if (const Json* rec = player_record::song_progress(g.vars.player, g.vars.current_mode, m_song->id)) {
+            best = player_record::best_score(*rec, index);
+            fc = player_record::full_combo(*rec, index);
         }
     }
     m_score->text = Functions::zero_fill(best, 8);
@@ -297,7 +285,7 @@ void SelectSongScr::move(int steps)
 {
     Game& g = game();
     int p = Functions::get_new_position_on_array(m_ids.size(), m_pos, steps > 0 ? "next" : "prev");
-    g.vars.player[index_key()] = p;
+    player_record::set_list_index(g.vars.player, g.vars.current_mode, p);
     g.audio->play_sfx("on_list_next_song");
     show_list_at(p);
 }
@@ -311,7 +299,7 @@ void SelectSongScr::process(double)
     if (in.is_action_just_pressed("ui_up")) move(-1);
     else if (in.is_action_just_pressed("ui_down")) move(1);
     else if (in.is_action_just_pressed("ui_left") || in.is_action_just_pressed("ui_right")) {
-        int diff = g.vars.player.value("selected_diff", 2);
+        const int diff = player_record::selected_diff(g.vars.player);
         int next = Functions::get_new_position_on_array(4, diff, in.is_action_just_pressed("ui_left") ? "prev" : "next");
         m_diff_buttons[std::size_t(next)]->set_button_pressed(true);
         choose_difficulty(next);

@@ -54,8 +54,6 @@ private:
     void build_layout();
     void show_list_at(int pos);
     void fill_slots();
-    std::string mode_db() const;
-    std::string index_key() const;
     std::string name_at(int steps) const;
     void save();
 

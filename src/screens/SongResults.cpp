@@ -3,12 +3,16 @@
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/ui/Utf8.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/Cards.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
 #include <chrono>
@@ -18,17 +22,7 @@
 using namespace engine;
 
 namespace {
-long long count_at(const Json& counts, int i)
-{
-    return counts.is_array() && counts.size() > std::size_t(i) && counts[i].is_number() ? counts[i].get<long long>() : 0;
-}
-// Splits UTF-8 text into characters, so a line is typed one letter (not one byte) at a time.
-std::size_t next_char(const std::string& s, std::size_t i)
-{
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    return i;
-}
+long long count_at(const Json& counts, int i) { return player_record::whole_number_at(counts, std::size_t(i)).value_or(0); }
 const char* kJudgements[5] = {"PERFECT", "GREAT", "GOOD", "BAD", "MISS"};
 const Color kJudgementColors[5] = {{255, 214, 92, 255}, {255, 130, 200, 255}, {120, 220, 255, 255}, {170, 170, 255, 255}, {200, 200, 200, 255}};
 }  // namespace
@@ -36,12 +30,9 @@ const Color kJudgementColors[5] = {{255, 214, 92, 255}, {255, 130, 200, 255}, {1
 SongResults::SongResults(Game& game) : Screen(game, "SongResults")
 {
     // The member who speaks: one of the six slots of the selected band, at random.
-    const Json& p = game.vars.player;
-    int band = p.value("selected_band", 0);
     std::mt19937 rng(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
-    int slot = std::uniform_int_distribution<int>(0, 5)(rng);
-    if (p["bands"].is_array() && std::size_t(band) < p["bands"].size() && p["bands"][band][slot].is_string())
-        m_card = p["bands"][band][slot].get<std::string>();
+    const auto slot = std::size_t(std::uniform_int_distribution<int>(0, player_record::kBandSlots - 1)(rng));
+    m_card = player_record::selected_band_cards(game.vars.player)[slot].value_or("");
     m_phrase = m_card.empty() ? "No phrase for this character." : Cards(game.translation).get_random_phrase_char(m_card, "live_clear");
 }
 
@@ -55,10 +46,11 @@ bool SongResults::is_full_combo(const Json& counts)
 bool SongResults::record_result(Json& progress, int diff, long long score, const Json& counts)
 {
     if (!progress.is_object()) progress = Vars::new_progress_record();
-    long long best = progress["score"].is_array() && progress["score"].size() > std::size_t(diff) && progress["score"][diff].is_number()
-                         ? progress["score"][diff].get<long long>()
-                         : 0;
-    if (score <= best) return false;
+    if (score <= player_record::best_score(progress, diff)) return false;
+    // A part of another shape is made anew, so the new best has somewhere to go.
+    const Json fresh = Vars::new_progress_record();
+    for (const char* part : {"score", "notes_played", "full_combo"})
+        if (!progress[part].is_array()) progress[part] = fresh[part];
     progress["score"][diff] = score;
     Json five = Json::array();
     for (int i = 0; i < 5; ++i) five.push_back(count_at(counts, i));
@@ -71,10 +63,7 @@ void SongResults::ready()
 {
     Game& g = game();
     Renderer& r = g.app.renderer();
-    auto* bg = add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    add<ColorRect>("Shade", Vec2{1280, 720}, Color{12, 6, 30, 185});
+    add_backdrop(*this, r, Color{12, 6, 30, 185});
     if (!m_card.empty()) {
         auto* art = add<Sprite>("Character", r.texture("character_cards/" + m_card + "/character.png"));
         art->position = {1010, 420};
@@ -116,11 +105,8 @@ void SongResults::ready()
     m_speech->position = {36, 30};
     m_speech->width = 690;
 
-    m_continue = add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70});
+    m_continue = apply_button_looks(r, add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70}), {.focus_frame = false});
     m_continue->position = {860, 610};
-    m_continue->texture_normal = r.texture("assets/ui/button_normal.png");
-    m_continue->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    m_continue->texture_disabled = r.texture("assets/ui/button_disabled.png");
     m_continue->font_size = 28;
     m_continue->bold = true;
     m_continue->disabled = true;
@@ -130,13 +116,13 @@ void SongResults::ready()
     // Shown: the counts, the record, the save, then the line typed out.
     g.audio->play_sfx("live_completed_scr");
     const Json& live = g.vars.live;
-    long long score = live.value("score", 0LL);
+    const long long score = live_record::score(live);
     const Json counts = live.contains("notes") ? live["notes"] : Json::array({0, 0, 0, 0, 0});
     m_score->text = Functions::zero_fill(score, 6);
     for (int i = 0; i < 5; ++i) m_counts[std::size_t(i)]->text = Functions::zero_fill(count_at(counts, i), 4);
-    int diff = std::clamp(g.vars.player.value("selected_diff", 2), 0, 3);
-    Json& progress = g.vars.player[g.vars.current_mode + "_db"][g.vars.song_to_play_data.id];
-    m_new_best->visible = record_result(progress, diff, score, counts);
+    const int diff = player_record::selected_diff(g.vars.player);
+    Json* progress = player_record::song_progress_for_update(g.vars.player, g.vars.current_mode, g.vars.song_to_play_data.id);
+    m_new_best->visible = progress && record_result(*progress, diff, score, counts);
     m_full_combo->visible = is_full_combo(counts);
     SaveData(g.vars, &g.resources).save_savedata();
 
@@ -146,7 +132,7 @@ void SongResults::ready()
 void SongResults::type_next_letter()
 {
     if (m_typed < m_phrase.size()) {
-        m_typed = next_char(m_phrase, m_typed);
+        m_typed = utf8_next(m_phrase, m_typed);
         m_speech->text = m_phrase.substr(0, m_typed);
         game().audio->play_sfx("text_bip");
     }

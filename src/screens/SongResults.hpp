@@ -30,6 +30,8 @@ public:
     bool continue_enabled() const;
     std::string score_text() const;
     std::string count_text(int judgement) const;
+    // The card of the member who speaks; empty when the slot drawn holds none.
+    const std::string& speaker() const { return m_card; }
     const std::string& phrase() const { return m_phrase; }
     std::string typed_text() const;
 

@@ -8,7 +8,9 @@
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
@@ -84,10 +86,7 @@ void SplashScreen::build_layout()
     m_welcome = add<Node>("Welcome");
     m_welcome->opacity = 0;
     m_welcome->visible = false;
-    auto* bg = m_welcome->add<Sprite>("Background", r.texture("assets/stage_bg.jpg"));
-    bg->centered = false;
-    bg->size = {1280, 720};
-    m_welcome->add<ColorRect>("Shade", Vec2{1280, 720}, Color{10, 6, 26, 120});
+    add_backdrop(*m_welcome, r, Color{10, 6, 26, 120});
     m_logo = m_welcome->add<Node>("Logo");
     m_logo->position = {640, 270};
     auto* logo = m_logo->add<Sprite>("Picture", r.texture("assets/logo_encore.png"));
@@ -95,14 +94,9 @@ void SplashScreen::build_layout()
 
     m_start_row = m_welcome->add<Node>("StartRow");
     m_start_row->position = {480, 520};
-    m_start = m_start_row->add<Button>("Start", g.tr("SPLASH_START"), Vec2{320, 80});
-    m_start->texture_normal = r.texture("assets/ui/bigbutton_normal.png");
-    m_start->texture_pressed = r.texture("assets/ui/bigbutton_pressed.png");
-    m_start->texture_disabled = r.texture("assets/ui/bigbutton_disabled.png");
-    m_start->texture_focus = r.texture("assets/ui/bigbutton_focus.png");
+    m_start = apply_button_looks(r, m_start_row->add<Button>("Start", g.tr("SPLASH_START"), Vec2{320, 80}), {.big = true});
     m_start->font_size = 34;
     m_start->bold = true;
-    m_start->focusable = true;
     m_start->pressed.connect(*this, [this] { start(); });
     m_start->add<element_btn_icon>(g, "B", "IconAccept")->position = {354, 40};
     auto* hint = m_start_row->add<Label>("Hint", g.tr("SPLASH_HINT"), 20);

@@ -5,6 +5,7 @@
 #include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 
@@ -24,13 +25,8 @@ UniversalErrorMsg::UniversalErrorMsg(Game& game) : Node("UniversalErrorMsg"), m_
     m_label->position = {40, 40};
     m_label->width = 640;
     m_label->align = Align::Center;
-    m_close = box->add<Button>("Close", game.tr("CLOSE"), Vec2{240, 60});
+    m_close = apply_button_looks(r, box->add<Button>("Close", game.tr("CLOSE"), Vec2{240, 60}));
     m_close->position = {240, 232};
-    m_close->texture_normal = r.texture("assets/ui/button_normal.png");
-    m_close->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    m_close->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    m_close->texture_focus = r.texture("assets/ui/button_focus.png");
-    m_close->focusable = true;
     m_close->pressed.connect(*this, [this] { close(); });
     m_icon = m_close->add<element_btn_icon>(game, "N1");
     m_icon->position = {-30, 30};

@@ -4,6 +4,7 @@
 #include "engine/Drawables.hpp"
 #include "Game.hpp"
 #include "scripts/Cards.hpp"
+#include "scripts/PlayerRecord.hpp"
 
 using namespace engine;
 
@@ -39,13 +40,10 @@ element_BandMemberDetails::element_BandMemberDetails(Game& game) : Node("element
 void element_BandMemberDetails::update_details(int idx_band)
 {
     Cards cards(m_game.translation);
-    const Json& bands = m_game.vars.player["bands"];
+    const player_record::BandCards band = player_record::band_cards(m_game.vars.player, idx_band);
     for (int i = 0; i < 6; ++i) {
         Row& row = m_rows[std::size_t(i)];
-        std::optional<std::string> id;
-        if (bands.is_array() && idx_band >= 0 && std::size_t(idx_band) < bands.size() && bands[idx_band].is_array()
-            && bands[idx_band].size() > std::size_t(i) && bands[idx_band][i].is_string())
-            id = bands[idx_band][i].get<std::string>();
+        const std::optional<std::string>& id = band[std::size_t(i)];
         Json data = cards.get_card_data(id);
         if (!data.contains("name_member") || data["name_member"].is_null()) {
             row.root->visible = false;

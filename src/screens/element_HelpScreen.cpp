@@ -5,6 +5,7 @@
 #include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"
@@ -14,13 +15,8 @@ using namespace engine;
 namespace {
 Button* pager_button(Renderer& r, Node* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size)
 {
-    auto* b = parent->add<Button>(name, text, size);
+    auto* b = apply_button_looks(r, parent->add<Button>(name, text, size));
     b->position = pos;
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
-    b->focusable = true;
     return b;
 }
 }  // namespace

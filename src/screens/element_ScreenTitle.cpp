@@ -4,6 +4,7 @@
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
+#include "screens/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
@@ -15,11 +16,8 @@ element_ScreenTitle::element_ScreenTitle(Game& game, std::string t) : Node("elem
     Renderer& r = game.app.renderer();
     add<ColorRect>("Bar", Vec2{1280, 78}, Color{14, 12, 30, 215});
     add<ColorRect>("Line", Vec2{1280, 3}, Color{255, 112, 178, 255})->position = {0, 78};
-    m_back = add<Button>("Back", "", Vec2{70, 56});
+    m_back = apply_button_looks(r, add<Button>("Back", "", Vec2{70, 56}));
     m_back->position = {18, 11};
-    m_back->texture_normal = r.texture("assets/ui/button_normal.png");
-    m_back->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    m_back->texture_focus = r.texture("assets/ui/button_focus.png");
     m_back->text = "\xE2\x97\x80";  // a left-pointing triangle
     m_back->shortcut_action = "ui_cancel";
     m_back->pressed.connect(*this, [this] { press_back(); });

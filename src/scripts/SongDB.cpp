@@ -1,12 +1,14 @@
 #include "scripts/SongDB.hpp"
 
+#include "engine/AtomicFile.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Ini.hpp"
+#include "engine/Parallel.hpp"
 #include "engine/Resources.hpp"
-#include "engine/SecureFile.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "scripts/MediaLoader.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 #include "scripts/Vars.hpp"
 
@@ -27,8 +29,6 @@ constexpr std::string_view kResPrefix = "res://";
 const char* const kRequiredFiles[] = {"song.ini", "guitar.ogg", "notes.mid"};
 
 bool is_resource_path(std::string_view path) { return path.substr(0, kResPrefix.size()) == kResPrefix; }
-
-std::string progress_table_key(const std::string& setlist) { return setlist == "live" ? "live_db" : "custom_songs_db"; }
 
 int clamp_level(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 
@@ -187,10 +187,10 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
 
     Json* progress = nullptr;
     if (m_vars.player.is_object()) {
-        Json& table = m_vars.player[progress_table_key(setlist)];
+        Json& table = m_vars.player[player_record::progress_table_key(setlist)];
         if (table.is_null()) table = Json::object();
         if (table.is_object()) progress = &table;
-        else engine::print_line(progress_table_key(setlist) + " no es un diccionario; no se crean registros (songdb)");
+        else engine::print_line(player_record::progress_table_key(setlist) + " no es un diccionario; no se crean registros (songdb)");
     }
 
     // The scan table is an ordered map whose lookups are linear, so entries are collected with a

@@ -2,6 +2,7 @@
 
 #include "Game.hpp"
 #include "screens/element_HelpScreen.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
 Tutorial::Tutorial(Game& game, std::string name, std::string flag, const std::string& title,
@@ -11,7 +12,7 @@ Tutorial::Tutorial(Game& game, std::string name, std::string flag, const std::st
     m_help = add<element_HelpScreen>(game, title);
     for (const auto& [key, picture] : pages) m_help->add_page(key, picture);
     m_help->shown.connect(*this, [this] {
-        m_game.vars.player["tutos"][m_flag] = true;
+        player_record::set_tutorial_seen(m_game.vars.player, m_flag);
         SaveData(m_game.vars, &m_game.resources).save_savedata();
     });
 }
@@ -20,8 +21,7 @@ void Tutorial::show() { m_help->show(); }
 
 bool Tutorial::flag_set() const
 {
-    const Json& tutos = m_game.vars.player["tutos"];
-    return tutos.contains(m_flag) && tutos[m_flag].is_boolean() && tutos[m_flag].get<bool>();
+    return player_record::tutorial_seen(m_game.vars.player, m_flag);
 }
 
 HowPlay::HowPlay(Game& game)

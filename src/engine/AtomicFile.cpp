@@ -1,0 +1,159 @@
+#include "engine/AtomicFile.hpp"
+
+#include "engine/Error.hpp"
+#include "engine/Parallel.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file a replacement of `path` writes: `path` itself, or the file a link there points to when
+// that file lies in the same folder.
+std::string replacement_target(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec) return path;
+    const fs::path parent = fs::path(path).parent_path();
+    const fs::path folder = fs::weakly_canonical(parent.empty() ? fs::path(".") : parent, ec);
+    if (ec || resolved.parent_path() != folder) return path;
+    return resolved.string();
+}
+
+mode_t new_file_mode(const std::string& target, const std::optional<unsigned>& mode)
+{
+    if (mode) return mode_t(*mode);
+    struct stat old {};
+    return ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+}
+
+// Makes the temporary file anew: whatever an earlier run left in its place (a file, a link, a hard
+// link to another file) is removed, not written through.
+int open_temp(const std::string& tmp, mode_t mode)
+{
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::fchmod(fd, mode);
+    return fd;
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes a rename in the folder durable.
+void flush_folder(const std::string& target)
+{
+    const fs::path dir = fs::path(target).parent_path();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+std::span<const std::uint8_t> as_bytes(std::string_view text) { return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}; }
+
+}  // namespace
+
+int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceOptions& options)
+{
+    const std::string target = replacement_target(path);
+    const std::string tmp = target + kReplaceTempSuffix;
+    int fd = open_temp(tmp, new_file_mode(target, options.mode));
+    if (fd < 0) return ERR_FILE_CANT_OPEN;
+    auto abandon = [&] {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return ERR_FILE_CANT_WRITE;
+    };
+    if (!write_all(fd, bytes) || ::fsync(fd) != 0) return abandon();
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return abandon();
+    if (options.hook && !options.hook(ReplaceStage::TempWritten)) return FAILED;
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon();
+    flush_folder(target);
+    return OK;
+}
+
+int replace_file_durably(const std::string& path, std::string_view text, const ReplaceOptions& options)
+{
+    return replace_file_durably(path, as_bytes(text), options);
+}
+
+std::vector<int> replace_files_atomically(const std::vector<FileReplacement>& files)
+{
+#ifdef __linux__
+    std::vector<int> results(files.size(), ERR_FILE_CANT_WRITE);
+    std::vector<std::string> targets(files.size());
+    std::vector<dev_t> device(files.size());
+    std::vector<char> written(files.size(), 0);
+    run_in_parallel(files.size(), [&](std::size_t i) {
+        targets[i] = replacement_target(files[i].path);
+        const std::string tmp = targets[i] + kReplaceTempSuffix;
+        int fd = open_temp(tmp, new_file_mode(targets[i], std::nullopt));
+        if (fd < 0) {
+            results[i] = ERR_FILE_CANT_OPEN;
+            return;
+        }
+        struct stat st {};
+        bool ok = write_all(fd, as_bytes(files[i].bytes)) && ::fstat(fd, &st) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            ::unlink(tmp.c_str());
+            return;
+        }
+        device[i] = st.st_dev;
+        written[i] = 1;
+    });
+
+    // One flush per file system covers every file written there: the new contents are on disk
+    // before any rename makes them the files' contents.
+    std::vector<dev_t> flushed_devices;
+    bool flushed = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!written[i] || std::find(flushed_devices.begin(), flushed_devices.end(), device[i]) != flushed_devices.end())
+            continue;
+        flushed_devices.push_back(device[i]);
+        const std::string tmp = targets[i] + kReplaceTempSuffix;
+        int fd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        flushed = fd >= 0 && ::syncfs(fd) == 0 && flushed;
+        if (fd >= 0) ::close(fd);
+    }
+    // The renames reach the disk with the file system's next flush: until then a crash leaves
+    // the old files, still whole.
+    run_in_parallel(files.size(), [&](std::size_t i) {
+        if (!written[i]) return;
+        const std::string tmp = targets[i] + kReplaceTempSuffix;
+        if (flushed && ::rename(tmp.c_str(), targets[i].c_str()) == 0) results[i] = OK;
+        else ::unlink(tmp.c_str());
+    });
+    return results;
+#else
+    std::vector<int> results;
+    results.reserve(files.size());
+    for (const auto& f : files) results.push_back(replace_file_durably(f.path, std::string_view(f.bytes)));
+    return results;
+#endif
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#include "engine/Parallel.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned max_threads)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads_wanted = std::min<std::size_t>({cores, std::max(1u, max_threads), (count + 63) / 64});
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads_wanted; ++t) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; the calling thread does the rest
+        }
+    }
+    run();
+    for (auto& h : helpers) h.join();
+}
+
+}  // namespace engine

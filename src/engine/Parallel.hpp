@@ -1,0 +1,14 @@
+// Spreading independent pieces of file work over a few threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace engine {
+
+// Runs work(0) .. work(count - 1) on up to `max_threads` threads, the calling one included, and
+// returns when all are done; small counts stay on the calling thread. Each call of `work` must
+// touch only its own data: for file work that waits on the disk, never for game state.
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned max_threads = 8);
+
+}  // namespace engine

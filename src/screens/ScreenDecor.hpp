@@ -1,0 +1,32 @@
+// What many screens lay under and over their contents: the stage picture with a shade over it, and
+// panels over the screen with a shade behind them that keeps touches from what lies under them.
+#pragma once
+
+#include "engine/Drawables.hpp"
+
+#include <string>
+
+namespace engine {
+class Renderer;
+struct InputEvent;
+}  // namespace engine
+
+// The shade behind a panel: touches stop here, so nothing under the panel reacts.
+class ModalShade : public engine::ColorRect {
+public:
+    using ColorRect::ColorRect;
+    void input(engine::InputEvent& ev) override;
+};
+
+// Adds the stage picture ("Background", the whole screen) and a shade of `shade` over it ("Shade")
+// as the next children of `parent`. Returns the shade.
+engine::ColorRect* add_backdrop(engine::Node& parent, engine::Renderer& r, engine::Color shade);
+
+// A panel over the whole screen, shown by making `root` visible: the focus stays inside it while
+// it is shown, and its shade ("Shade") stops touches. The panel ("Panel") is at `position`.
+struct ModalPanel {
+    engine::Node* root;
+    engine::NinePatch* panel;
+};
+ModalPanel add_modal_panel(engine::Node& parent, engine::Renderer& r, const std::string& name, engine::Vec2 size,
+                           engine::Vec2 position);
