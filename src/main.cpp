@@ -9,6 +9,7 @@
 #include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/SceneChanger.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
 #include <charconv>
@@ -224,7 +225,7 @@ int main(int argc, char** argv)
         }
         std::error_code ec;
         if (std::filesystem::exists(game.vars.savedata_path(), ec)) SaveData(game.vars, &game.resources).load_savedata();
-        if (flags.diff) game.vars.player["selected_diff"] = *flags.diff;
+        if (flags.diff) player_record::set_selected_diff(game.vars.player, *flags.diff);
         game.vars.reset_live_vars();
         game.vars.live["use_skills"] = true;
         // Read after the sound's events of the frame (the song's end), before the bot or a script acts.

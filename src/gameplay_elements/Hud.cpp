@@ -14,6 +14,7 @@
 #include "gameplay_elements/Pad.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 #include "scripts/Vars.hpp"
 
@@ -221,15 +222,10 @@ void Hud::entered_tree()
 {
     m_combo_panel->visible = false;
     update_stamina(0, "+", true);
-    const Json& player = m_stage.services().vars.player;
-    const int band = player.value("selected_band", 0);
-    Json slots = Json::array();
-    if (player.contains("bands") && player["bands"].is_array() && band >= 0 && band < int(player["bands"].size()))
-        slots = player["bands"][band];
+    const player_record::BandCards cards = player_record::selected_band_cards(m_stage.services().vars.player);
     for (int i = 0; i < live_rules::kLaneCount; ++i) {
         const std::string lane = kLanes[i];
-        std::optional<std::string> card;
-        if (slots.is_array() && i < int(slots.size()) && slots[i].is_string()) card = slots[i].get<std::string>();
+        const std::optional<std::string>& card = cards[std::size_t(i)];
         if (Pad* pad = m_stage.pad(lane)) {
             pad->thumb = card.value_or("");
             pad->init_pad();
@@ -320,7 +316,7 @@ void Hud::update_stamina(int amount, const std::string& direction, bool limited)
         m_fill.clear();
         const StageServices& services = m_stage.services();
         services.audio.play_sfx("alert");
-        const int drinks = services.vars.player.value("energy_drink", 0);
+        const long long drinks = player_record::holding(services.vars.player, player_record::Holding::EnergyDrinks);
         m_fail_accept->disabled = drinks < required_energy_drinks;
         m_stage.set_stage_paused(true);
         m_fail_label->text = services.translation.tr_format("YOURSTAMINABARISEMPTY",
@@ -394,9 +390,10 @@ void Hud::continue_live()
 void Hud::spend_energy_drink()
 {
     const StageServices& services = m_stage.services();
-    int drinks = services.vars.player.value("energy_drink", 0);
+    using player_record::Holding;
+    const long long drinks = player_record::holding(services.vars.player, Holding::EnergyDrinks);
     if (drinks < required_energy_drinks) return;
-    services.vars.player["energy_drink"] = drinks - required_energy_drinks;
+    player_record::set_holding(services.vars.player, Holding::EnergyDrinks, drinks - required_energy_drinks);
     update_stamina(live().value("stamina_max", 1000), "+", true);
     SaveData(services.vars, &services.resources).save_savedata();
     start_countdown();

@@ -27,6 +27,7 @@
 #include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/MidiFile.hpp"
+#include "scripts/PlayerRecord.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,7 @@ Scenario::Scenario(Game& g)
     m_rect = cfg.get_string("live", "area_pad_mode") == "rect";
     m_fx_disabled = cfg.get_bool("live", "visual_fx_disabled");
     m_camera = cfg.get_bool("live", "dinamic_camera");
-    m_diff = std::clamp(g.vars.player.value("selected_diff", 2), 0, 3);
+    m_diff = player_record::selected_diff(g.vars.player);
     const std::string layout = cfg.get_string("controls", "layout");
     for (const char* lane : kLanes) {
         LaneIcon icon;
@@ -293,17 +294,13 @@ void Scenario::ready()
     g.audio->play_sfx("live_start_people");
     m_spawn_anim->play("show");
 
-    const Json& player = g.vars.player;
-    const int band = player.value("selected_band", 0);
+    const player_record::BandCards cards = player_record::selected_band_cards(g.vars.player);
     Renderer& r = g.app.renderer();
     for (int i = 0; i < live_rules::kLaneCount; ++i) {
-        Json slot;
-        if (player.contains("bands") && player["bands"].is_array() && band >= 0 && band < int(player["bands"].size()) &&
-            player["bands"][band].is_array() && i < int(player["bands"][band].size()))
-            slot = player["bands"][band][i];
+        const std::optional<std::string>& card = cards[std::size_t(i)];
         CardTextures tex;
-        if (slot.is_string()) {
-            const std::string folder = "character_cards/" + slot.get<std::string>() + "/";
+        if (card) {
+            const std::string folder = "character_cards/" + *card + "/";
             tex.thumbnail = r.texture(folder + "thumb.png");
             tex.character = r.texture(folder + "character.png");
         }
