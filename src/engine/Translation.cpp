@@ -3,41 +3,13 @@
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Resources.hpp"
+#include "engine/ui/Utf8.hpp"
 
 namespace engine {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::size_t kMaxTableBytes = 16u * 1024u * 1024u;
-
-bool valid_utf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c < 0x80) n = 1;
-        else if (c >= 0xC2 && c <= 0xDF) n = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            unsigned char b = static_cast<unsigned char>(s[i + k]);
-            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
-        }
-        i += n;
-    }
-    return true;
-}
 
 std::string_view trim_spaces(std::string_view s)
 {
@@ -120,7 +92,7 @@ int Translation::load_tsv(std::string_view text)
 
         if (!have_header) {
             auto fields = split_tabs(line);
-            if (!valid_utf8(line) || !same_code(fields[0], "key") || fields.size() < 2) {
+            if (!utf8_valid(line) || !same_code(fields[0], "key") || fields.size() < 2) {
                 m_message = "line " + std::to_string(line_no) + ": the header must be key<TAB>language...";
                 return ERR_INVALID_DATA;
             }
@@ -150,7 +122,7 @@ int Translation::load_tsv(std::string_view text)
 
         auto fields = split_tabs(line);
         std::string_view key = trim_spaces(fields[0]);
-        if (!valid_utf8(line) || fields.size() < 2 || fields.size() > column_language.size() + 1 || key.empty()) {
+        if (!utf8_valid(line) || fields.size() < 2 || fields.size() > column_language.size() + 1 || key.empty()) {
             if (m_skipped++ == 0) first_skipped = line_no;
             continue;
         }

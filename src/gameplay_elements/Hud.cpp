@@ -13,6 +13,7 @@
 #include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/Pad.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
@@ -35,11 +36,7 @@ Button* hud_button(Renderer& r, Node* parent, const std::string& name, const std
     b->position = pos;
     b->font_size = 22;
     b->bold = true;
-    b->texture_normal = r.texture("assets/ui/button_normal.png");
-    b->texture_pressed = r.texture("assets/ui/button_pressed.png");
-    b->texture_disabled = r.texture("assets/ui/button_disabled.png");
-    b->texture_focus = r.texture("assets/ui/button_focus.png");
-    return b;
+    return apply_button_looks(r, b);
 }
 
 // A label centred on its node's origin, so "show" animations can scale it about its middle.

@@ -5,7 +5,7 @@
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
-#include "screens/ButtonLooks.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_ScreenTitle.hpp"

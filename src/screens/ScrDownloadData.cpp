@@ -12,7 +12,7 @@
 #include "engine/ui/Button.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
 #include "Game.hpp"
-#include "screens/ButtonLooks.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "scripts/Audio.hpp"

@@ -3,7 +3,7 @@
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/ButtonLooks.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"

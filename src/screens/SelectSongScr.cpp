@@ -6,7 +6,7 @@
 #include "engine/SwipeDetector.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
-#include "screens/ButtonLooks.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"

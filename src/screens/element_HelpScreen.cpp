@@ -5,7 +5,7 @@
 #include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
-#include "screens/ButtonLooks.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Functions.hpp"

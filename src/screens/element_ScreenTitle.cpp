@@ -4,7 +4,7 @@
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
 #include "Game.hpp"
-#include "screens/ButtonLooks.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
