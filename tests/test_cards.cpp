@@ -105,7 +105,7 @@ TEST(Cards, CardDataRecordsOfTheCatalogue)
         Json d = cards.get_card_data(std::string(c.id));
         const auto& card = Cards::cards()[c.id];
         EXPECT_EQ(d["id_card"], c.id);
-        EXPECT_EQ(d["name_member"], card["name"]);
+        EXPECT_EQ(d["name_member"], card["name"].get<std::string>());
         EXPECT_EQ(d["skill_time"], c.skill_time);
         EXPECT_EQ(d["skill_time_int"], c.skill_time_int);
         EXPECT_EQ(d["skill_cooldown"], c.skill_cooldown);
