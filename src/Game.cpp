@@ -44,9 +44,10 @@ Game::Game(engine::App& a, GameOptions opts)
 
 Game::~Game()
 {
-    // Screens and overlays use the services: free the tree's nodes first.
+    // Screens and overlays use the services: free the tree's nodes first, the screen before the
+    // overlays, since a leaving screen still asks the scene changer whether a change is under way.
     Node* root = app.tree().root();
-    while (!root->children().empty()) root->remove_child(root->children().back().get());
+    while (!root->children().empty()) root->remove_child(root->children().front().get());
 }
 
 bool Game::init()
