@@ -14,9 +14,6 @@
 #include "scripts/Audio.hpp"
 #include "scripts/Cards.hpp"
 
-#include <chrono>
-#include <random>
-
 using namespace engine;
 
 namespace {
@@ -263,10 +260,8 @@ void MainScr::pick_member()
         for (const auto& s : bands[std::size_t(band)])
             if (s.is_string() && !s.get<std::string>().empty()) slots.push_back(s.get<std::string>());
     if (slots.empty()) return;
-    // Seeded anew on every visit, so each visit may greet with someone else.
-    std::seed_seq seed{unsigned(std::random_device{}()), unsigned(std::chrono::steady_clock::now().time_since_epoch().count())};
-    std::mt19937 rng(seed);
-    m_member = slots[std::uniform_int_distribution<std::size_t>(0, slots.size() - 1)(rng)];
+    // Drawn anew on every visit, so each visit may greet with someone else.
+    m_member = slots[g.random.index("main_member", slots.size())];
     m_character->texture = g.app.renderer().texture("character_cards/" + *m_member + "/character.png");
     Json data = Cards(g.translation).get_card_data(m_member);
     if (data["name_member"].is_string()) m_member_name->text = data["name_member"].get<std::string>();
@@ -303,7 +298,7 @@ void MainScr::start_typing()
     if (m_typing) return;
     Game& g = game();
     m_dialog->text.clear();
-    if (m_member) m_phrase = Cards(g.translation).get_random_phrase_char(*m_member, "welcome");
+    if (m_member) m_phrase = Cards(g.translation).get_random_phrase_char(*m_member, "welcome", g.random);
     m_chars = split_characters(m_phrase);
     m_typed = 0;
     if (m_chars.empty()) return;

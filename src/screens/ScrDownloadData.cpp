@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 
 using namespace engine;
 
@@ -50,7 +49,7 @@ public:
 };
 
 // A member of the selected band for the chibi that dances while the pack arrives.
-std::optional<std::string> some_member(const Json& player)
+std::optional<std::string> some_member(const Json& player, engine::Random& random)
 {
     std::vector<std::string> cards;
     const int band = player.value("selected_band", 0);
@@ -58,8 +57,7 @@ std::optional<std::string> some_member(const Json& player)
         for (const auto& slot : player["bands"][std::size_t(band)])
             if (slot.is_string() && !slot.get<std::string>().empty()) cards.push_back(slot.get<std::string>());
     if (cards.empty()) return std::nullopt;
-    std::mt19937 rng(std::random_device{}());
-    return cards[rng() % cards.size()];
+    return cards[random.index("download_member", cards.size())];
 }
 
 }  // namespace
@@ -117,7 +115,7 @@ void ScrDownloadData::build_layout()
     m_chibi = panel->add<ChibiOnStage>(g, "N1");
     m_chibi->position = {150, 262};
     m_chibi->scale = {1.7f, 1.7f};
-    m_chibi->set_textures(some_member(g.vars.player));
+    m_chibi->set_textures(some_member(g.vars.player, g.random));
     auto* track = panel->add<NinePatch>("BarTrack", r.texture("assets/ui/slider_track.png"), Vec2{kBarWidth, 28}, 8);
     track->position = {320, 140};
     auto* fill = track->add<NinePatch>("BarFill", r.texture("assets/ui/slider_fill.png"), Vec2{0, 28}, 8);

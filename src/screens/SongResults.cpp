@@ -11,9 +11,7 @@
 #include "scripts/Cards.hpp"
 #include "scripts/SaveData.hpp"
 
-#include <chrono>
 #include <cstdio>
-#include <random>
 
 using namespace engine;
 
@@ -38,11 +36,10 @@ SongResults::SongResults(Game& game) : Screen(game, "SongResults")
     // The member who speaks: one of the six slots of the selected band, at random.
     const Json& p = game.vars.player;
     int band = p.value("selected_band", 0);
-    std::mt19937 rng(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
-    int slot = std::uniform_int_distribution<int>(0, 5)(rng);
+    const int slot = int(game.random.index("results_member", 6));
     if (p["bands"].is_array() && std::size_t(band) < p["bands"].size() && p["bands"][band][slot].is_string())
         m_card = p["bands"][band][slot].get<std::string>();
-    m_phrase = m_card.empty() ? "No phrase for this character." : Cards(game.translation).get_random_phrase_char(m_card, "live_clear");
+    m_phrase = m_card.empty() ? "No phrase for this character." : Cards(game.translation).get_random_phrase_char(m_card, "live_clear", game.random);
 }
 
 bool SongResults::is_full_combo(const Json& counts)
