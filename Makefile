@@ -1,13 +1,15 @@
 # The two commands of Encore: `make run` plays, `make test` tests. Each installs what is
-# missing and builds first.
+# missing and builds first. `make test-sanitized` runs the tests once more, built with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its own.
 BUILD ?= build
+SANITIZED_BUILD ?= build-sanitized
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DENCORE_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test test-sanitized clean
 
 all: build
 
@@ -29,5 +31,13 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+$(SANITIZED_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(SANITIZED_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DENCORE_SANITIZE=ON \
+	  -DENCORE_BENCH=OFF $(CMAKE_FLAGS)
+
+test-sanitized: deps $(SANITIZED_BUILD)/CMakeCache.txt
+	cmake --build $(SANITIZED_BUILD) -j $(JOBS)
+	cd $(SANITIZED_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 1800
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZED_BUILD)

@@ -80,8 +80,8 @@ public:
 
     bool only_keys(const json& obj, std::initializer_list<const char*> keys, const std::string& where)
     {
-        for (const auto& [k, v] : obj.items()) {
-            (void)v;
+        for (const auto& item : obj.items()) {
+            const std::string& k = item.key();
             if (std::none_of(keys.begin(), keys.end(), [&](const char* known) { return k == known; }))
                 return fail(where + "unknown key \"" + k + "\"");
         }

@@ -38,15 +38,16 @@ void bind_lanes(Input& in)
 }  // namespace
 
 Game::Game(engine::App& a, GameOptions opts)
-    : app(a), options(std::move(opts)), os("", build_config::kGameFolderName)
+    : app(a), options(std::move(opts)), random(options.seed), os("", build_config::kGameFolderName)
 {
 }
 
 Game::~Game()
 {
-    // Screens and overlays use the services: free the tree's nodes first.
+    // Screens and overlays use the services: free the tree's nodes first, the screen before the
+    // overlays, since a leaving screen still asks the scene changer whether a change is under way.
     Node* root = app.tree().root();
-    while (!root->children().empty()) root->remove_child(root->children().back().get());
+    while (!root->children().empty()) root->remove_child(root->children().front().get());
 }
 
 bool Game::init()
@@ -113,10 +114,10 @@ bool Game::init()
     effects.star_burst = [this](engine::Vec2 posnote, engine::Vec2 pospad, bool flicker) {
         // The glow first, so the burst is drawn over it.
         effects_layer->add<PadGlowAnim>(app.renderer())->position = pospad;
-        effects_layer->add<StarExplosion>(app.renderer(), flicker)->position = posnote;
+        effects_layer->add<StarExplosion>(app.renderer(), flicker, random.next("stars"))->position = posnote;
     };
     functions = std::make_unique<Functions>(std::move(effects));
-    audio = std::make_unique<Audio>(mixer, [this](const std::string& p) { return resources.read(p); });
+    audio = std::make_unique<Audio>(mixer, [this](const std::string& p) { return resources.read(p); }, random);
 
     error_msg = overlay_layer->add<UniversalErrorMsg>(*this);
     scene_changer = overlay_layer->add<SceneChanger>([this](const std::string& name) { return replace_screen(name); },

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Os.hpp"
+#include "engine/Random.hpp"
 #include "engine/Resources.hpp"
 #include "engine/Translation.hpp"
 #include "engine/audio/Mixer.hpp"
@@ -33,6 +34,8 @@ struct GameOptions {
     std::string service_base_url;
     std::string data_pack_url;
     std::string ca_bundle;
+    // The seed of every random pick of the run; none: one from the system's random device.
+    std::optional<std::uint32_t> seed;
 };
 
 class Game {
@@ -45,6 +48,7 @@ public:
 
     engine::App& app;
     GameOptions options;
+    engine::Random random;
     engine::Resources resources;
     engine::Translation translation;
     engine::Os os;

@@ -45,7 +45,8 @@ const char* kUsage =
     "                         signed mean and median, p95 and max of the absolute errors)\n"
     "  --offset-ms X          the bot hits X ms late (negative: early)\n"
     "  --jitter-ms Y          and moves each hit by up to Y ms either way\n"
-    "  --seed S               seed of that jitter (default 1)\n"
+    "  --seed S               seed of that jitter and of every random pick (default 1 with\n"
+    "                         --headless or --autoplay, else a random one)\n"
     "  --help                 this text\n";
 
 struct Flags {
@@ -149,7 +150,7 @@ int parse_flags(int argc, char** argv, Flags& f)
             const char* v = value("a number");
             if (!v || !parse_number(v, num) || num < 0 || num > 4294967295.0 || num != std::floor(num))
                 return engine::print_error("--seed takes a whole number from 0 to 4294967295"), 2;
-            f.bot.seed = std::uint32_t(num);
+            f.game.seed = std::uint32_t(num);
         } else {
             engine::print_error("unknown option " + a + "\n" + kUsage);
             return 2;
@@ -190,6 +191,8 @@ int main(int argc, char** argv)
     flags.app.title = "Encore";
     flags.app.icon_png = "icon.png";
     if (int r = parse_flags(argc, argv, flags); r >= 0) return r;
+    // Headless and bot runs repeat: without --seed they take the bot's first seed.
+    if (!flags.game.seed && (flags.app.headless || flags.autoplay)) flags.game.seed = flags.bot.seed;
 
     std::string script_text;
     if (!flags.script.empty()) {
@@ -242,6 +245,7 @@ int main(int argc, char** argv)
 
     // The bot plays every live of the run, whichever way it was reached.
     if (flags.autoplay) {
+        flags.bot.seed = game.random.seed();
         bot = std::make_unique<Autoplay>(
             app, [&game]() -> LiveStageView* { return dynamic_cast<Scenario*>(game.current_screen()); }, flags.bot);
         bot->attach(app);

@@ -1,4 +1,5 @@
 #include "engine/Automation.hpp"
+#include "support/CaseNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ struct ScriptCase {
     const char* text;
     const char* error_part;  // nullptr: the script is valid
 };
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << (c.error_part ? std::string("refused: ") + c.error_part : "accepted"); }
 
 class AutomationParse : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -33,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"wait soon\n", "not a number"}, ScriptCase{"touch 1\n", "wrong number of arguments"},
                       ScriptCase{"press n1 at\n", "expected: press ACTION"}, ScriptCase{"press n1 on 3\n", "expected"},
                       ScriptCase{"key NotAKey\n", "unknown key name"}, ScriptCase{"drag 1 2 3 x\n", "coordinates"},
-                      ScriptCase{"quit now\n", "exit code"}));
+                      ScriptCase{"quit now\n", "exit code"}), test_support::CaseName());
 
 TEST(AutomationParse, KeepsTheRestOfTheLineForTyping)
 {

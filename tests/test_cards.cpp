@@ -1,3 +1,4 @@
+#include "engine/Random.hpp"
 #include "engine/Translation.hpp"
 #include "scripts/Cards.hpp"
 
@@ -41,8 +42,9 @@ engine::Translation table(const std::string& locale = "en")
 
 std::set<std::string> draw_many(const Cards& cards, const std::string& id, const std::string& kind, int n = 300)
 {
+    engine::Random random(1);
     std::set<std::string> seen;
-    for (int i = 0; i < n; ++i) seen.insert(cards.get_random_phrase_char(id, kind));
+    for (int i = 0; i < n; ++i) seen.insert(cards.get_random_phrase_char(id, kind, random));
     return seen;
 }
 
@@ -105,7 +107,7 @@ TEST(Cards, CardDataRecordsOfTheCatalogue)
         Json d = cards.get_card_data(std::string(c.id));
         const auto& card = Cards::cards()[c.id];
         EXPECT_EQ(d["id_card"], c.id);
-        EXPECT_EQ(d["name_member"], card["name"]);
+        EXPECT_EQ(d["name_member"], card["name"].get<std::string>());
         EXPECT_EQ(d["skill_time"], c.skill_time);
         EXPECT_EQ(d["skill_time_int"], c.skill_time_int);
         EXPECT_EQ(d["skill_cooldown"], c.skill_cooldown);
@@ -215,8 +217,9 @@ TEST(Cards, UnknownPhraseKindGivesTheFallback)
 {
     auto tr = table();
     Cards cards(tr);
-    EXPECT_EQ(cards.get_random_phrase_char("satanya_highwaytohell", "goodbye"), Cards::kNoPhrase);
-    EXPECT_EQ(cards.get_random_phrase_char("not_a_card", "welcome"), Cards::kNoPhrase);
+    engine::Random random(1);
+    EXPECT_EQ(cards.get_random_phrase_char("satanya_highwaytohell", "goodbye", random), Cards::kNoPhrase);
+    EXPECT_EQ(cards.get_random_phrase_char("not_a_card", "welcome", random), Cards::kNoPhrase);
 }
 
 // The game's own message table has a text for every key the catalogue looks up.

@@ -1,6 +1,7 @@
 #include "engine/Error.hpp"
 #include "engine/Ini.hpp"
 #include "scripts/Config.hpp"
+#include "support/CaseNames.hpp"
 #include "support/GameFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ struct LocaleCase {
     const char* system;
     const char* stored;
 };
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.system << " stores " << c.stored; }
 class ConfigLocale : public GameFixture, public ::testing::WithParamInterface<LocaleCase> {};
 
 TEST_P(ConfigLocale, LanguageComesFromTheSystemCode)
@@ -56,7 +58,7 @@ TEST_P(ConfigLocale, LanguageComesFromTheSystemCode)
 
 INSTANTIATE_TEST_SUITE_P(Codes, ConfigLocale,
                          ::testing::Values(LocaleCase{"es-MX", "es"}, LocaleCase{"es_AR", "es"}, LocaleCase{"es", "es"},
-                                           LocaleCase{"en_GB", "en"}, LocaleCase{"fr_FR", "fr_FR"}));
+                                           LocaleCase{"en_GB", "en"}, LocaleCase{"fr_FR", "fr_FR"}), test_support::CaseName());
 
 TEST_F(ConfigTest, FileWithOnlyOneVolumeKeepsItAndGainsTheRest)
 {

@@ -1,5 +1,6 @@
 #include "engine/Console.hpp"
 #include "scripts/Functions.hpp"
+#include "support/CaseNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ struct StepCase {
     int expected;
     bool warns;
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.dir << " from " << c.pos << " of " << c.size; }
 }  // namespace
 
 class StepThroughList : public ::testing::TestWithParam<StepCase> {};
@@ -41,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepThroughList,
                                            StepCase{5, 2, "next", 3, false}, StepCase{5, 2, "prev", 1, false},
                                            StepCase{5, 7, "next", 0, true}, StepCase{5, 2, "sideways", 0, false},
                                            StepCase{1, 0, "next", 0, false}, StepCase{1, 0, "prev", 0, false},
-                                           StepCase{0, 0, "next", 0, true}, StepCase{0, 0, "prev", 0, true}));
+                                           StepCase{0, 0, "next", 0, true}, StepCase{0, 0, "prev", 0, true}), test_support::CaseName());
 
 TEST(Functions, DefaultsAreFirstPositionAndPrev)
 {

@@ -1,5 +1,6 @@
 #include "engine/Error.hpp"
 #include "engine/Ini.hpp"
+#include "support/CaseNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ struct ReadCase {
     std::vector<Expect> expect;
     bool complete;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class IniReading : public ::testing::TestWithParam<ReadCase> {};
 
@@ -143,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         ReadCase{"OverlongAndSurrogateForms", "a=\xC0\xAF\nb=\xED\xA0\x80\nc=\xF4\x90\x80\x80\nd=\xC3\xB1\n",
                  {absent("", "a"), absent("", "b"), absent("", "c"), {"", "d", S("\xC3\xB1")}}, false},
-        ReadCase{"UnreadableCommentsAreStillComments", "; caf\xE9\n# \x01\x02\na=1\n", {{"", "a", I(1)}}, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+        ReadCase{"UnreadableCommentsAreStillComments", "; caf\xE9\n# \x01\x02\na=1\n", {{"", "a", I(1)}}, true}), test_support::CaseName());
 
 TEST(IniFile, SectionsAndKeysKeepFirstSpellingAndOrder)
 {

@@ -2,6 +2,7 @@
 // bot's run of a whole live printing its outcome as JSON.
 #include "gameplay_elements/LiveSong.hpp"
 #include "support/AudioFixtures.hpp"
+#include "support/CaseNames.hpp"
 #include "support/LiveFixture.hpp"
 #include "support/SongFolderBuilder.hpp"
 
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "cannot be decoded"},
         BadFolderCase{"nowhere", [](const auto& d) { return (d / "missing").string(); }, "no such song folder"},
         BadFolderCase{"unknown resource", [](const auto&) { return std::string("live_songs/none"); }, "no such song folder"},
-        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../encore-nowhere/etc"); }, "no such song folder"}));
+        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../encore-nowhere/etc"); }, "no such song folder"}), test_support::CaseName());
 
 TEST_F(LiveSongFolder, TheBotPlaysAWholeLiveAndPrintsItsOutcome)
 {
@@ -172,4 +173,4 @@ INSTANTIATE_TEST_SUITE_P(Table, LiveBadFlags,
                                            FlagCase{"--live live_songs/starting_line --autoplay --jitter-ms -3", "--jitter-ms"},
                                            FlagCase{"--live live_songs/starting_line --seed x", "--seed"},
                                            FlagCase{"--live /no/such/folder", "no such song folder"},
-                                           FlagCase{"--live", "needs a song folder"}));
+                                           FlagCase{"--live", "needs a song folder"}), test_support::CaseName());

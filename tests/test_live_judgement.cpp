@@ -3,6 +3,7 @@
 #include "engine/ui/Button.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/SaveData.hpp"
+#include "support/CaseNames.hpp"
 #include "support/LiveFixture.hpp"
 
 using namespace test_support;
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PressCase{0.9, 0.135, MISS}, PressCase{0.9, -0.200, MISS}, PressCase{0.9, std::nullopt, MISS},
                       // Half the travel time, half the windows.
                       PressCase{0.45, 0.030, GREAT}, PressCase{0.45, -0.050, GOOD}, PressCase{0.45, -0.075, BAD},
-                      PressCase{0.45, 0.070, MISS}));
+                      PressCase{0.45, 0.070, MISS}), test_support::CaseName());
 
 TEST_F(LiveJudgement, APressHitsOnlyTheFrontNoteOfItsLane)
 {
@@ -110,7 +111,7 @@ TEST_P(LiveEndNote, AnEndNoteScoresWithItsClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LiveEndNote,
-                         ::testing::Values(EndCase{0.0, PERFECT, 950}, EndCase{0.1, GOOD, 400}, EndCase{-0.15, BAD, 0}));
+                         ::testing::Values(EndCase{0.0, PERFECT, 950}, EndCase{0.1, GOOD, 400}, EndCase{-0.15, BAD, 0}), test_support::CaseName());
 
 struct HoldOutcome {
     const char* what;
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldOutcome{"released before the end note reached a zone", 1.9, 2.5, {1, 0, 0, 0, 1}},
                       HoldOutcome{"released before the note-off", 1.9, 1.95, {1, 0, 0, 0, 1}},
                       HoldOutcome{"held past the end note", 1.9, std::nullopt, {1, 0, 0, 0, 2}},
-                      HoldOutcome{"never hit", std::nullopt, std::nullopt, {0, 0, 0, 0, 2}}));
+                      HoldOutcome{"never hit", std::nullopt, std::nullopt, {0, 0, 0, 0, 2}}), test_support::CaseName());
 
 TEST_F(LiveJudgement, ReleasingBeforeTheNoteOffSpawnsNoEndNote)
 {
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LiveStamina,
                                            StaminaCase{0, -0.15, BAD, 1000}, StaminaCase{0, std::nullopt, MISS, 870},
                                            StaminaCase{1, -0.15, BAD, 920}, StaminaCase{2, 0.06, GREAT, 1000},
                                            StaminaCase{2, -0.1, GOOD, 970}, StaminaCase{2, -0.15, BAD, 920},
-                                           StaminaCase{3, std::nullopt, MISS, 870}, StaminaCase{3, -0.1, GOOD, 970}));
+                                           StaminaCase{3, std::nullopt, MISS, 870}, StaminaCase{3, -0.1, GOOD, 970}), test_support::CaseName());
 
 TEST_F(LiveJudgement, ComboPanelShowsFromTheThirtiethNote)
 {
@@ -256,7 +257,7 @@ TEST_P(LiveDrinks, RunningOutOfStaminaOffersTheDrinks)
     EXPECT_GT(stage->clock().now(), frozen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveDrinks, ::testing::Values(DrinkCase{10, true}, DrinkCase{2, true}, DrinkCase{1, false}));
+INSTANTIATE_TEST_SUITE_P(Table, LiveDrinks, ::testing::Values(DrinkCase{10, true}, DrinkCase{2, true}, DrinkCase{1, false}), test_support::CaseName());
 
 TEST_F(LiveJudgement, PauseKeysWaitForTheInputGuard)
 {
@@ -304,7 +305,7 @@ TEST_P(LiveSwipe, TheVerticalAxisIsTestedFirst)
 INSTANTIATE_TEST_SUITE_P(Table, LiveSwipe,
                          ::testing::Values(SwipeCase{{100, 31}, "down"}, SwipeCase{{30, 30}, "center"},
                                            SwipeCase{{-31, 0}, "left"}, SwipeCase{{31, -30}, "right"},
-                                           SwipeCase{{0, -45}, "up"}, SwipeCase{{-200, -31}, "up"}));
+                                           SwipeCase{{0, -45}, "up"}, SwipeCase{{-200, -31}, "up"}), test_support::CaseName());
 
 struct TouchCase {
     const char* what;
@@ -358,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TouchCase{"desktop keys", "", "key", false, "key", PERFECT},
                       TouchCase{"desktop touch does nothing", "", "key", false, "touch", MISS},
                       TouchCase{"hidden layout: no keys", "", "hidden", false, "key", MISS},
-                      TouchCase{"hidden layout: touch", "", "hidden", false, "touch", PERFECT}));
+                      TouchCase{"hidden layout: touch", "", "hidden", false, "touch", PERFECT}), test_support::CaseName());
 
 struct FeedbackCase {
     const char* what;
@@ -401,4 +402,4 @@ INSTANTIATE_TEST_SUITE_P(Table, LivePressFeedback,
                          ::testing::Values(FeedbackCase{"lane without notes", "", false, 1.0, 1, 0},
                                            FeedbackCase{"note still far away", "", false, 1.6, 1, 0},
                                            FeedbackCase{"note hit", "", false, 1.9, 0, 1},
-                                           FeedbackCase{"flick note in its zones", "android", true, 1.9, 0, 0}));
+                                           FeedbackCase{"flick note in its zones", "android", true, 1.9, 0, 0}), test_support::CaseName());

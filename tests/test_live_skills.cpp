@@ -1,6 +1,7 @@
 // Band skills during a live: charging by judged notes, the queue, the timed effects on judgements
 // and the one-shot stamina skills.
 #include "gameplay_elements/StageTimer.hpp"
+#include "support/CaseNames.hpp"
 #include "support/LiveFixture.hpp"
 
 using namespace test_support;
@@ -140,4 +141,4 @@ TEST_P(LiveSkillMoment, ASkillEndsAtItsExactMomentAtAnyFrameRate)
     EXPECT_NEAR(stage->pad("N4")->time_active()->deadline(), 11.15 + 8, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameRates, LiveSkillMoment, ::testing::Values(30, 60, 240));
+INSTANTIATE_TEST_SUITE_P(FrameRates, LiveSkillMoment, ::testing::Values(30, 60, 240), test_support::CaseName());

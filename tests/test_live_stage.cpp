@@ -1,6 +1,7 @@
 // The live stage: which chart events make notes, on which lanes and how they look, the pad
 // layouts, and giving a live up.
 #include "gameplay_elements/LinkLine.hpp"
+#include "support/CaseNames.hpp"
 #include "support/LiveFixture.hpp"
 
 using namespace test_support;
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LaneCase{1, {53, 48, 77}, {"N1", "N6"}},
                       LaneCase{2, {101, 96, 29}, {}},                          // other rows on Hard
                       LaneCase{2, {77, 76, 75, 74, 73, 72}, {"N1", "N2", "N3", "N4", "N5", "N6"}},
-                      LaneCase{3, {101, 96, 60}, {"N1", "N6"}}));
+                      LaneCase{3, {101, 96, 60}, {"N1", "N6"}}), test_support::CaseName());
 
 struct FlickCase {
     const char* os;
@@ -142,7 +143,7 @@ TEST_P(LiveFlick, FlickNotesOnlyOnAndroidAboveEasy)
 
 INSTANTIATE_TEST_SUITE_P(Table, LiveFlick,
                          ::testing::Values(FlickCase{"android", 2, true}, FlickCase{"android", 1, true},
-                                           FlickCase{"android", 0, false}, FlickCase{"", 2, false}));
+                                           FlickCase{"android", 0, false}, FlickCase{"", 2, false}), test_support::CaseName());
 
 struct HoldCase {
     double length;
@@ -173,7 +174,7 @@ TEST_P(LiveHoldLength, ANoteLongerThanTwoTenthsIsAHold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveHoldLength, ::testing::Values(HoldCase{0.20, false}, HoldCase{0.21, true}, HoldCase{0.5, true}));
+INSTANTIATE_TEST_SUITE_P(Table, LiveHoldLength, ::testing::Values(HoldCase{0.20, false}, HoldCase{0.21, true}, HoldCase{0.5, true}), test_support::CaseName());
 
 TEST_F(LiveStage, NotesMoveByTheClockAndGrowAndFadeIn)
 {
@@ -222,7 +223,7 @@ TEST_P(LiveLayout, PadsStandOnAnArcOrInARow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveLayout, ::testing::Values(LayoutCase{"curve"}, LayoutCase{"rect"}));
+INSTANTIATE_TEST_SUITE_P(Table, LiveLayout, ::testing::Values(LayoutCase{"curve"}, LayoutCase{"rect"}), test_support::CaseName());
 
 TEST_F(LiveStage, GivingUpRemovesEveryNoteWithoutAMiss)
 {

@@ -3,6 +3,7 @@
 // when the audio runs at its own pace, and the audio offset setting moves judging and display.
 #include "engine/audio/Mixer.hpp"
 #include "gameplay_elements/Autoplay.hpp"
+#include "support/CaseNames.hpp"
 #include "support/LiveFixture.hpp"
 
 using namespace test_support;
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Difficulties, LiveBotPerfect,
                          ::testing::Values(DiffCase{0, "", false, false}, DiffCase{1, "", false, false},
                                            DiffCase{2, "", false, false}, DiffCase{3, "", true, false},
                                            DiffCase{2, "android", true, true}, DiffCase{0, "android", true, false},
-                                           DiffCase{3, "", false, false, "rect"}, DiffCase{2, "android", true, true, "rect"}));
+                                           DiffCase{3, "", false, false, "rect"}, DiffCase{2, "android", true, true, "rect"}), test_support::CaseName());
 
 TEST_F(LiveTiming, SamePlayGivesTheSameResultAtAnyFrameRate)
 {
@@ -237,4 +238,4 @@ TEST_P(LiveAudioOffset, NotesReachThePadsWhenTheDelayedSoundIsHeard)
     EXPECT_EQ(out["judgements"]["perfect"], 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveAudioOffset, ::testing::Values(OffsetCase{0}, OffsetCase{50}, OffsetCase{-30}, OffsetCase{120}));
+INSTANTIATE_TEST_SUITE_P(Table, LiveAudioOffset, ::testing::Values(OffsetCase{0}, OffsetCase{50}, OffsetCase{-30}, OffsetCase{120}), test_support::CaseName());

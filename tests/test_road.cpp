@@ -8,6 +8,7 @@
 #include "screens/element_BandMemberDetails.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/SaveData.hpp"
+#include "support/CaseNames.hpp"
 #include "support/GameFixture.hpp"
 
 #include <set>
@@ -123,6 +124,10 @@ struct ResultCase {
     bool stored_fc;
     bool new_best, fc_label, fc_stored;
 };
+void PrintTo(const ResultCase& c, std::ostream* os)
+{
+    *os << "score " << c.score << " over " << c.stored << (c.stored_fc ? " with a full combo" : "");
+}
 
 class ResultRecord : public ::testing::TestWithParam<ResultCase> {};
 
@@ -148,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultRecord,
                                            ResultCase{{120, 4, 1, 0, 0}, 70000, 1000, true, true, false, false},
                                            ResultCase{{100, 0, 0, 0, 1}, 50000, 1000, true, true, false, false},
                                            ResultCase{{50, 0, 0, 0, 0}, 1000, 1000, false, false, true, false},
-                                           ResultCase{{50, 0, 0, 0, 0}, 900, 1000, true, false, true, true}));
+                                           ResultCase{{50, 0, 0, 0, 0}, 900, 1000, true, false, true, true}), test_support::CaseName());
 
 TEST(ResultRecordShapes, ANewBestFindsItsPlaceInAProgressRecordOfAnotherShape)
 {

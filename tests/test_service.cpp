@@ -5,6 +5,7 @@
 #include "Handlers.hpp"
 #include "ServiceConfig.hpp"
 
+#include "support/CaseNames.hpp"
 #include "support/TestHttpsServer.hpp"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST_P(DrawWeightsTest, StarCountsFollowTheWeightsOfTheKind)
     for (const auto& [id, n] : per_card) EXPECT_TRUE(kCatalogue.count(id)) << id << " drawn " << n << " times";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothKinds, DrawWeightsTest, ::testing::Values("simple", "special"));
+INSTANTIATE_TEST_SUITE_P(BothKinds, DrawWeightsTest, ::testing::Values("simple", "special"), test_support::CaseName());
 
 TEST(GachaponTest, SuccessfulDrawAnswersOkAndACatalogueCard)
 {

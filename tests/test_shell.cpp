@@ -6,6 +6,7 @@
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Config.hpp"
+#include "support/CaseNames.hpp"
 #include "support/GameFixture.hpp"
 
 using test_support::GameFixture;
@@ -58,6 +59,7 @@ struct IconCase {
     const char* shown;
     bool picture, big, small, plate;
 };
+void PrintTo(const IconCase& c, std::ostream* os) { *os << c.action << " in the " << c.layout << " layout"; }
 
 class ButtonIcon : public GameFixture, public ::testing::WithParamInterface<IconCase> {};
 
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IconCase{"key", "N4", "J", false, true, false, true}, IconCase{"play", "A", "CIRCLE", true, false, false, true},
                       IconCase{"key", "UP", "UP", true, false, false, false}, IconCase{"key", "ESC", "ESC", false, true, false, true},
                       IconCase{"xbox", "L", "LB", true, false, false, false}, IconCase{"play", "N2", "LEFT", true, false, false, true},
-                      IconCase{"hidden", "B", "", false, false, false, false}));
+                      IconCase{"hidden", "B", "", false, false, false, false}), test_support::CaseName());
 
 TEST_F(ShellTest, IconPressAnimationFollowsTheShownName)
 {

@@ -5,9 +5,9 @@
 
 namespace engine {
 
-void Particles::restart(unsigned seed)
+void Particles::restart(std::uint32_t seed)
 {
-    m_rng.seed(seed ? seed : std::random_device{}());
+    m_rng.seed(seed);
     m_particles.clear();
     m_spawned = 0;
     m_clock = 0;

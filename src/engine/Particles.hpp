@@ -5,6 +5,7 @@
 #include "engine/Node.hpp"
 #include "engine/Renderer.hpp"
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -28,7 +29,8 @@ public:
     float spin_max = 6;        // radians per second
     Color color{};
 
-    void restart(unsigned seed = 0);
+    // Starts afresh; the seed decides every particle's flight, so a seeded run repeats exactly.
+    void restart(std::uint32_t seed);
     bool emitting() const { return m_emitting; }
     std::size_t live_particles() const { return m_particles.size(); }
 

@@ -7,7 +7,8 @@
 
 using namespace engine;
 
-StarExplosion::StarExplosion(Renderer& r, bool flicker) : Node("StarExplosion"), m_flicker(flicker)
+StarExplosion::StarExplosion(Renderer& r, bool flicker, std::uint32_t seed)
+    : Node("StarExplosion"), m_flicker(flicker), m_seed(seed)
 {
     auto* ring = add<Sprite>("Ring", r.texture("assets/glow_center.png"));
     ring->modulate = flicker ? Color{255, 210, 120, 255} : Color{255, 255, 255, 255};
@@ -32,7 +33,7 @@ StarExplosion::StarExplosion(Renderer& r, bool flicker) : Node("StarExplosion"),
 
 void StarExplosion::ready()
 {
-    find_as<Particles>("Stars")->restart();
+    find_as<Particles>("Stars")->restart(m_seed);
     find_as<Timer>("Timer")->start();
     find_as<AnimationPlayer>("Anim")->play("show");
 }

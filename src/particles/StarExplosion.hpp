@@ -3,6 +3,8 @@
 
 #include "engine/Node.hpp"
 
+#include <cstdint>
+
 namespace engine {
 class Renderer;
 class AnimationPlayer;
@@ -11,10 +13,12 @@ class AnimationPlayer;
 class StarExplosion : public engine::Node {
 public:
     static constexpr double kLifetime = 0.7;
-    StarExplosion(engine::Renderer& r, bool flicker);
+    // The seed scatters the stars.
+    StarExplosion(engine::Renderer& r, bool flicker, std::uint32_t seed);
     void ready() override;
     bool flicker() const { return m_flicker; }
 
 private:
     bool m_flicker;
+    std::uint32_t m_seed;
 };

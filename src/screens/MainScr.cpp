@@ -17,9 +17,6 @@
 #include "scripts/Cards.hpp"
 #include "scripts/PlayerRecord.hpp"
 
-#include <chrono>
-#include <random>
-
 using namespace engine;
 
 namespace {
@@ -210,10 +207,8 @@ void MainScr::pick_member()
     Game& g = game();
     const std::vector<std::string> slots = player_record::selected_band_members(g.vars.player);
     if (slots.empty()) return;
-    // Seeded anew on every visit, so each visit may greet with someone else.
-    std::seed_seq seed{unsigned(std::random_device{}()), unsigned(std::chrono::steady_clock::now().time_since_epoch().count())};
-    std::mt19937 rng(seed);
-    m_member = slots[std::uniform_int_distribution<std::size_t>(0, slots.size() - 1)(rng)];
+    // Drawn anew on every visit, so each visit may greet with someone else.
+    m_member = slots[g.random.index("main_member", slots.size())];
     m_character->texture = g.app.renderer().texture("character_cards/" + *m_member + "/character.png");
     Json data = Cards(g.translation).get_card_data(m_member);
     if (data["name_member"].is_string()) m_member_name->text = data["name_member"].get<std::string>();
@@ -249,7 +244,7 @@ void MainScr::start_typing()
     if (m_typing) return;
     Game& g = game();
     m_dialog->text.clear();
-    if (m_member) m_phrase = Cards(g.translation).get_random_phrase_char(*m_member, "welcome");
+    if (m_member) m_phrase = Cards(g.translation).get_random_phrase_char(*m_member, "welcome", g.random);
     m_typed = 0;
     if (m_phrase.empty()) return;
     m_typing = true;

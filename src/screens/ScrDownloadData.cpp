@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 
 using namespace engine;
 
@@ -29,12 +28,11 @@ namespace {
 constexpr float kBarWidth = 520;
 
 // A member of the selected band for the chibi that dances while the pack arrives.
-std::optional<std::string> some_member(const Json& player)
+std::optional<std::string> some_member(const Json& player, engine::Random& random)
 {
     const std::vector<std::string> cards = player_record::selected_band_members(player);
     if (cards.empty()) return std::nullopt;
-    std::mt19937 rng(std::random_device{}());
-    return cards[rng() % cards.size()];
+    return cards[random.index("download_member", cards.size())];
 }
 
 }  // namespace
@@ -89,7 +87,7 @@ void ScrDownloadData::build_layout()
     m_chibi = panel->add<ChibiOnStage>(r, "N1");
     m_chibi->position = {150, 262};
     m_chibi->scale = {1.7f, 1.7f};
-    m_chibi->set_textures(some_member(g.vars.player));
+    m_chibi->set_textures(some_member(g.vars.player, g.random));
     auto* track = panel->add<NinePatch>("BarTrack", r.texture("assets/ui/slider_track.png"), Vec2{kBarWidth, 28}, 8);
     track->position = {320, 140};
     auto* fill = track->add<NinePatch>("BarFill", r.texture("assets/ui/slider_fill.png"), Vec2{0, 28}, 8);

@@ -15,9 +15,7 @@
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
-#include <chrono>
 #include <cstdio>
-#include <random>
 
 using namespace engine;
 
@@ -30,10 +28,9 @@ const Color kJudgementColors[5] = {{255, 214, 92, 255}, {255, 130, 200, 255}, {1
 SongResults::SongResults(Game& game) : Screen(game, "SongResults")
 {
     // The member who speaks: one of the six slots of the selected band, at random.
-    std::mt19937 rng(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const auto slot = std::size_t(std::uniform_int_distribution<int>(0, player_record::kBandSlots - 1)(rng));
+    const auto slot = std::size_t(game.random.index("results_member", player_record::kBandSlots));
     m_card = player_record::selected_band_cards(game.vars.player)[slot].value_or("");
-    m_phrase = m_card.empty() ? "No phrase for this character." : Cards(game.translation).get_random_phrase_char(m_card, "live_clear");
+    m_phrase = m_card.empty() ? "No phrase for this character." : Cards(game.translation).get_random_phrase_char(m_card, "live_clear", game.random);
 }
 
 bool SongResults::is_full_combo(const Json& counts)

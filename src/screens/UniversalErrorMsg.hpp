@@ -10,7 +10,7 @@ namespace engine {
 class Button;
 class Control;
 class ColorRect;
-class InputEvent;
+struct InputEvent;
 class Label;
 class NinePatch;
 }  // namespace engine

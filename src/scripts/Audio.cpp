@@ -1,11 +1,11 @@
 #include "scripts/Audio.hpp"
 
 #include "engine/Console.hpp"
+#include "engine/Random.hpp"
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/audio/Mixer.hpp"
 
-#include <chrono>
 
 const std::vector<std::string>& Audio::cue_names()
 {
@@ -50,7 +50,8 @@ std::shared_ptr<engine::AudioStream> Audio::load_stream(const std::string& base,
     return nullptr;
 }
 
-Audio::Audio(engine::Mixer& mixer, Loader loader) : m_mixer(mixer), m_loader(std::move(loader))
+Audio::Audio(engine::Mixer& mixer, Loader loader, engine::Random& random)
+    : m_mixer(mixer), m_random(random), m_loader(std::move(loader))
 {
     for (const auto& cue : cue_names()) {
         auto player = std::make_unique<engine::AudioPlayer>(m_mixer, bus_of_cue(cue));
@@ -85,8 +86,7 @@ bool Audio::is_sfx_playing(const std::string& name) const
 
 void Audio::play_random_bgm()
 {
-    std::mt19937 rng(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
-    int index = std::uniform_int_distribution<int>(0, 2)(rng);
+    const int index = int(m_random.index("menu_music", 3));
     if (m_music->is_playing()) return;
     m_bgm_index = index;
     m_music->set_stream(m_bgm[std::size_t(index)]);

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@ namespace engine {
 class AudioPlayer;
 class AudioStream;
 class Mixer;
+class Random;
 }  // namespace engine
 
 class Audio {
@@ -25,8 +25,9 @@ public:
     // The bus a cue plays on: live hits and pads, skills, or the interface.
     static std::string bus_of_cue(const std::string& cue);
 
-    // Loads every cue and the three menu tracks once; missing files are reported once here.
-    Audio(engine::Mixer& mixer, Loader loader);
+    // Loads every cue and the three menu tracks once; missing files are reported once here. The
+    // menu track is drawn from the run's random source.
+    Audio(engine::Mixer& mixer, Loader loader, engine::Random& random);
     ~Audio();
 
     void play_sfx(const std::string& name);
@@ -49,6 +50,7 @@ private:
     std::shared_ptr<engine::AudioStream> load_stream(const std::string& base_path, bool loop, bool decode);
 
     engine::Mixer& m_mixer;
+    engine::Random& m_random;
     Loader m_loader;
     std::map<std::string, std::unique_ptr<engine::AudioPlayer>> m_cues;
     std::vector<std::shared_ptr<engine::AudioStream>> m_bgm;

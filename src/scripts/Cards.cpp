@@ -1,10 +1,10 @@
 #include "scripts/Cards.hpp"
 
 #include "engine/Console.hpp"
+#include "engine/Random.hpp"
 #include "engine/Translation.hpp"
 
 #include <array>
-#include <chrono>
 
 namespace {
 
@@ -196,17 +196,12 @@ const std::vector<std::string>& Cards::phrases(const std::string& member, const 
     return k == m->second.end() ? none : k->second;
 }
 
-std::string Cards::get_random_phrase_char(const std::string& card_id, const std::string& kind) const
+std::string Cards::get_random_phrase_char(const std::string& card_id, const std::string& kind, engine::Random& random) const
 {
-    // Seeded from the clock on every call; the draw count keeps two calls in one clock tick apart.
-    auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    std::seed_seq seed{unsigned(now), unsigned(now >> 32), ++m_draws};
-    m_rng.seed(seed);
-
     std::string phrase = kNoPhrase;
     auto it = cards().find(card_id);
     if (it == cards().end()) return phrase;
     const auto& list = phrases(text_field(*it, "name"), kind);
-    if (!list.empty()) phrase = list[m_rng() % list.size()];
+    if (!list.empty()) phrase = list[random.index("phrases", list.size())];
     return phrase;
 }

@@ -7,13 +7,13 @@
 
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace engine {
+class Random;
 class Translation;
-}
+}  // namespace engine
 
 class Cards {
 public:
@@ -26,8 +26,9 @@ public:
     Json get_card_data(const std::optional<std::string>& idcard) const;
     // The card data record made from a card record of the card table's shape.
     Json make_card_data(const std::string& idcard, const OrderedJson& card) const;
-    // A random phrase of the card's member; kind is "live_clear" or "welcome".
-    std::string get_random_phrase_char(const std::string& card_id, const std::string& kind) const;
+    // A random phrase of the card's member, drawn from the run's random source; kind is
+    // "live_clear" or "welcome".
+    std::string get_random_phrase_char(const std::string& card_id, const std::string& kind, engine::Random& random) const;
     // The phrases of a member's kind as this instance shows them (translated where they are keys).
     const std::vector<std::string>& phrases(const std::string& member, const std::string& kind) const;
 
@@ -46,6 +47,4 @@ public:
 private:
     const engine::Translation& m_tr;
     std::map<std::string, std::map<std::string, std::vector<std::string>>> m_phrases;
-    mutable std::mt19937 m_rng;
-    mutable unsigned m_draws = 0;
 };

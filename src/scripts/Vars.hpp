@@ -2,8 +2,6 @@
 // story event table and the navigation state of the run. Records are shared, never copied.
 #pragma once
 
-#include "engine/Renderer.hpp"
-
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -12,7 +10,8 @@
 
 namespace engine {
 class AudioStream;
-}
+class Texture;
+}  // namespace engine
 
 using Json = nlohmann::json;
 // Scan tables keep the order in which folders were listed.
@@ -25,7 +24,7 @@ struct SongToPlay {
     std::string name;
     std::string artist;
     std::string album;
-    engine::TexturePtr cover;  // null: the song has none
+    std::shared_ptr<engine::Texture> cover;  // null: the song has none
     std::shared_ptr<engine::AudioStream> song_stream;
     std::string midi;                  // path of notes.mid (a resource path for built-in songs)
     std::optional<std::string> video;  // path of video.ogv; none on Android or when absent
