@@ -1,7 +1,7 @@
 // Frame-loop figures of a headless run: idle frames per second on the development screen, and the
 // time from process start to the first frame (median of repeated launches of the game binary).
-#include "engine/App.hpp"
 #include "Game.hpp"
+#include "engine/App.hpp"
 
 #include <benchmark/benchmark.h>
 

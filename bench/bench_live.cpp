@@ -3,12 +3,12 @@
 // about 60 notes on the stage costs in CPU (update only, the drawing left out as headless runs
 // do), with the number of draw calls such a frame makes when it is drawn.
 #include "../tests/support/MidiBuilder.hpp"
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "gameplay_elements/Autoplay.hpp"
 #include "gameplay_elements/LiveRules.hpp"
 #include "gameplay_elements/Note.hpp"
-#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "scripts/Config.hpp"
 
@@ -48,7 +48,8 @@ MidiBytes make_chart(int count, double step, int chord)
             ++made;
         }
     }
-    std::stable_sort(ev.begin(), ev.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick || (a.tick == b.tick && !a.on && b.on); });
+    std::stable_sort(ev.begin(), ev.end(),
+                     [](const Ev& a, const Ev& b) { return a.tick < b.tick || (a.tick == b.tick && !a.on && b.on); });
     MidiTrackBuilder tr;
     tr.tempo_bpm(0, 120);
     long last = 0;
@@ -83,17 +84,20 @@ struct Live {
         if (!game->init()) return false;
         game->config->set_conf_value("live", "notes_velocity", velocity);
         const fs::path mid = home / "notes.mid";
-        std::ofstream(mid, std::ios::binary).write(reinterpret_cast<const char*>(chart.data()), std::streamsize(chart.size()));
+        std::ofstream(mid, std::ios::binary)
+            .write(reinterpret_cast<const char*>(chart.data()), std::streamsize(chart.size()));
         SongToPlay& song = game->vars.song_to_play_data;
         song = SongToPlay{};
         song.name = "Benchmark";
         song.midi = mid.string();
         song.setlist = "custom_songs";
-        song.song_stream = engine::AudioStream::from_pcm16(std::vector<std::int16_t>(std::size_t(song_seconds * 48000 * 2), 0), 48000, 2, false);
+        song.song_stream = engine::AudioStream::from_pcm16(
+            std::vector<std::int16_t>(std::size_t(song_seconds * 48000 * 2), 0), 48000, 2, false);
         game->vars.player["selected_diff"] = 2;
         game->vars.reset_live_vars();
         bot = std::make_unique<Autoplay>(
-            *app, [this]() -> LiveStageView* { return dynamic_cast<Scenario*>(game->current_screen()); }, AutoplayOptions{});
+            *app, [this]() -> LiveStageView* { return dynamic_cast<Scenario*>(game->current_screen()); },
+            AutoplayOptions{});
         bot->attach(*app);
         if (game->replace_screen("Scenario") != 0) return false;
         stage = dynamic_cast<Scenario*>(game->current_screen());

@@ -3,9 +3,9 @@
 // difficulties and flick markers, a track of section and lyric texts, and two instrument tracks the
 // game ignores (notes, controllers, pitch bends, SysEx). Dense notes: four note-only tracks with
 // running status, interleaved in time: the most events per byte and the most merging work.
+#include "../tests/support/MidiBuilder.hpp"
 #include "engine/Console.hpp"
 #include "scripts/MidiFile.hpp"
-#include "../tests/support/MidiBuilder.hpp"
 
 #include <benchmark/benchmark.h>
 

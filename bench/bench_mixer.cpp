@@ -80,7 +80,8 @@ std::vector<std::uint8_t> encode_vorbis(int frames, int rate, int channels, doub
         if (n > 0) {
             float** buf = vorbis_analysis_buffer(&vd, n);
             for (int i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c) buf[c][i] = pcm[static_cast<std::size_t>(pos + i) * channels + c] / 32768.0f;
+                for (int c = 0; c < channels; ++c)
+                    buf[c][i] = pcm[static_cast<std::size_t>(pos + i) * channels + c] / 32768.0f;
         }
         vorbis_analysis_wrote(&vd, std::max(n, 0));
         while (vorbis_analysis_blockout(&vd, &vb) == 1) {

@@ -75,7 +75,10 @@ struct Library {
     }
 };
 
-void quiet() { engine::set_console_sink([](std::string_view) {}); }
+void quiet()
+{
+    engine::set_console_sink([](std::string_view) {});
+}
 
 void BM_ScanCustomSongsWithIds(benchmark::State& state)
 {
@@ -127,7 +130,8 @@ void BM_GetSongDataFiveMegabyteAudio(benchmark::State& state)
     lib.vars.scanned_songs["custom_songs"] = false;
     lib.vars.player["custom_songs_db"] = Json::object();
     SongDB db(lib.vars, nullptr, &lib.os);
-    if (db.read_songs("custom_songs") != std::variant<int, std::string>(std::string("OK"))) state.SkipWithError("scan failed");
+    if (db.read_songs("custom_songs") != std::variant<int, std::string>(std::string("OK")))
+        state.SkipWithError("scan failed");
     for (auto _ : state) {
         auto data = db.get_song_data("big", "custom_songs");
         auto* song = std::get_if<SongData>(&data);

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     player.process(0.0);
     const engine::VideoPicture& p = player.picture();
     if (player.current_frame_index() >= 0 &&
-        (p.y.size() != std::size_t(p.width) * std::size_t(p.height) || p.u.size() != std::size_t(p.chroma_width()) * std::size_t(p.chroma_height())))
+        (p.y.size() != std::size_t(p.width) * std::size_t(p.height) ||
+         p.u.size() != std::size_t(p.chroma_width()) * std::size_t(p.chroma_height())))
         __builtin_trap();
     return 0;
 }

@@ -51,10 +51,7 @@ std::string kinds_text(const ServiceConfig& config)
 
 }  // namespace
 
-Reply error_reply(int status, std::string message)
-{
-    return Reply{status, json{{"error", std::move(message)}}};
-}
+Reply error_reply(int status, std::string message) { return Reply{status, json{{"error", std::move(message)}}}; }
 
 const std::string& draw_card(const ServiceConfig& config, const std::string& kind, Rng& rng)
 {
@@ -98,9 +95,11 @@ Reply handle_gachapon(const ServiceConfig& config, std::string_view body, Rng& r
         return error_reply(400, "version_game must be a list of three whole numbers");
 
     if (game_version < config.minimum_version) {
-        return Reply{200, json{{"status", "NO_CURRENT_VERSION"},
-                               {"current_version", json::array({config.minimum_version[0], config.minimum_version[1],
-                                                                config.minimum_version[2]})}}};
+        return Reply{
+            200,
+            json{{"status", "NO_CURRENT_VERSION"},
+                 {"current_version",
+                  json::array({config.minimum_version[0], config.minimum_version[1], config.minimum_version[2]})}}};
     }
     return Reply{200, json{{"status", "OK"}, {"id_card", draw_card(config, kind_text, rng)}}};
 }

@@ -261,7 +261,8 @@ bool Service::bind(std::string& error)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (const auto& [what, path] : {std::pair{"certificate", m_config.cert_file}, {"private key", m_config.key_file}}) {
+    for (const auto& [what, path] :
+         {std::pair{"certificate", m_config.cert_file}, {"private key", m_config.key_file}}) {
         if (path.empty()) {
             error = std::string("no ") + what + " file given";
             return false;
@@ -274,7 +275,7 @@ bool Service::bind(std::string& error)
     m_server = std::make_unique<httplib::SSLServer>(m_config.cert_file.c_str(), m_config.key_file.c_str());
     if (!m_server->is_valid()) {
         error = "cannot load the certificate " + m_config.cert_file + " with the key " + m_config.key_file +
-                " (not PEM, unreadable, or not a matching pair)";
+            " (not PEM, unreadable, or not a matching pair)";
         m_server.reset();
         return false;
     }
@@ -288,8 +289,8 @@ bool Service::bind(std::string& error)
         m_port = m_server->bind_to_port(host, m_config.port) ? m_config.port : -1;
     }
     if (m_port <= 0) {
-        error = "cannot listen on " + host + ":" + std::to_string(m_config.port) +
-                " (address not local, or port in use)";
+        error =
+            "cannot listen on " + host + ":" + std::to_string(m_config.port) + " (address not local, or port in use)";
         m_server.reset();
         return false;
     }
@@ -338,12 +339,11 @@ void Service::install_routes()
     });
     // Gives the errors that httplib answers by itself (unknown path, oversized body, bad request
     // line) the same JSON shape as the service's own.
-    svr.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            send_json(res, error_reply(res.status, reason_for(res.status)));
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        send_json(res, error_reply(res.status, reason_for(res.status)));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
 
     svr.Post(regex_escape("/gachapon.php"), [this](const httplib::Request& req, httplib::Response& res) {
         send_json(res, handle_gachapon(m_config, req.body, thread_rng()));
@@ -357,7 +357,8 @@ void Service::install_routes()
         // Opened without blocking and tested on the open file, so a pipe or a folder in its place
         // cannot stall a worker and a file swapped meanwhile is served whole or not at all.
         auto file = std::make_shared<FileHandle>();
-        file->fd = m_config.pack_file.empty() ? -1 : ::open(m_config.pack_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        file->fd =
+            m_config.pack_file.empty() ? -1 : ::open(m_config.pack_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat st {};
         if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             send_json(res, error_reply(404, "no data pack"));
@@ -369,21 +370,24 @@ void Service::install_routes()
             res.set_content("", "application/zip");
             return;
         }
-        res.set_content_provider(size, "application/zip",
-                                 [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                     std::vector<char> buf(std::min(length, kPackChunkBytes));
-                                     const ssize_t n = ::pread(file->fd, buf.data(), buf.size(), static_cast<off_t>(offset));
-                                     // A file cut short under us ends the connection: the client sees
-                                     // fewer bytes than announced and never takes the pack as whole.
-                                     if (n <= 0) return false;
-                                     return sink.write(buf.data(), static_cast<std::size_t>(n));
-                                 });
+        res.set_content_provider(
+            size, "application/zip", [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::vector<char> buf(std::min(length, kPackChunkBytes));
+                const ssize_t n = ::pread(file->fd, buf.data(), buf.size(), static_cast<off_t>(offset));
+                // A file cut short under us ends the connection: the client sees
+                // fewer bytes than announced and never takes the pack as whole.
+                if (n <= 0) return false;
+                return sink.write(buf.data(), static_cast<std::size_t>(n));
+            });
     });
 
-    const std::vector<std::pair<std::string, const char*>> allowed = {
-        {regex_escape("/gachapon.php"), "POST"}, {regex_escape("/check_event_date.php"), "POST"}, {pack_pattern, "GET, HEAD"}};
+    const std::vector<std::pair<std::string, const char*>> allowed = {{regex_escape("/gachapon.php"), "POST"},
+                                                                      {regex_escape("/check_event_date.php"), "POST"},
+                                                                      {pack_pattern, "GET, HEAD"}};
     for (const auto& [pattern, allow] : allowed) {
-        auto refuse = [allow = allow](const httplib::Request&, httplib::Response& res) { method_not_allowed(res, allow); };
+        auto refuse = [allow = allow](const httplib::Request&, httplib::Response& res) {
+            method_not_allowed(res, allow);
+        };
         if (std::string_view(allow) == "POST") svr.Get(pattern, refuse);
         else svr.Post(pattern, refuse);
         svr.Put(pattern, refuse);

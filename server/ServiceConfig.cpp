@@ -21,9 +21,8 @@ constexpr long long kMaxWeight = 1'000'000'000;
 bool is_id(std::string_view s, std::size_t max_len)
 {
     if (s.empty() || s.size() > max_len) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 std::string resolve(const std::string& base_dir, const std::string& path)
@@ -44,13 +43,11 @@ public:
     }
     bool ok() const { return m_error.empty(); }
 
-    bool integer(const json& obj, const char* key, const std::string& where, long long lo, long long hi,
-                 long long& out)
+    bool integer(const json& obj, const char* key, const std::string& where, long long lo, long long hi, long long& out)
     {
         auto it = obj.find(key);
         if (it == obj.end()) return true;
-        if (!it->is_number_integer())
-            return fail(where + key + " must be a whole number");
+        if (!it->is_number_integer()) return fail(where + key + " must be a whole number");
         const bool too_big =
             it->is_number_unsigned() && it->get<unsigned long long>() > static_cast<unsigned long long>(hi);
         const long long v = too_big ? hi : it->get<long long>();
@@ -199,8 +196,8 @@ std::optional<std::chrono::system_clock::time_point> parse_utc_time(std::string_
     int month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't') || s[13] != ':' || s[16] != ':')
         return std::nullopt;
-    if (!two_digits(s, 5, month) || !two_digits(s, 8, day) || !two_digits(s, 11, hour) ||
-        !two_digits(s, 14, minute) || !two_digits(s, 17, second))
+    if (!two_digits(s, 5, month) || !two_digits(s, 8, day) || !two_digits(s, 11, hour) || !two_digits(s, 14, minute) ||
+        !two_digits(s, 17, second))
         return std::nullopt;
     if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
     const std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
@@ -255,13 +252,14 @@ std::optional<ServiceConfig> parse_config(std::string_view text, const std::stri
 
     Reader r(error);
     ServiceConfig cfg;
-    r.only_keys(doc, {"listen", "certificate", "private_key", "minimum_version", "draws", "event_end", "data_pack",
-                      "limits"},
-                "");
+    r.only_keys(
+        doc, {"listen", "certificate", "private_key", "minimum_version", "draws", "event_end", "data_pack", "limits"},
+        "");
 
     const json* listen = nullptr;
     if (r.ok() && r.object(doc, "listen", "", listen) && listen) {
-        r.only_keys(*listen, {"address", "port"}, "listen.") && r.text(*listen, "address", "listen.", cfg.bind_address) &&
+        r.only_keys(*listen, {"address", "port"}, "listen.") &&
+            r.text(*listen, "address", "listen.", cfg.bind_address) &&
             r.integer(*listen, "port", "listen.", 0, 65535, cfg.port);
     }
     if (r.ok()) r.text(doc, "certificate", "", cfg.cert_file) && r.text(doc, "private_key", "", cfg.key_file);
@@ -289,7 +287,7 @@ std::optional<ServiceConfig> parse_config(std::string_view text, const std::stri
     if (r.ok()) {
         const std::string& p = cfg.pack_url_path;
         const bool clean = p.size() >= 2 && p.size() <= 200 && p[0] == '/' && p.find("..") == std::string::npos &&
-                           std::all_of(p.begin(), p.end(), [](char c) { return c > 0x20 && c < 0x7f && c != '?' && c != '#'; });
+            std::all_of(p.begin(), p.end(), [](char c) { return c > 0x20 && c < 0x7f && c != '?' && c != '#'; });
         if (!clean) r.fail("data_pack.path must be a plain path such as \"/data.zip\"");
         else if (p == "/gachapon.php" || p == "/check_event_date.php")
             r.fail("data_pack.path must not be one of the service's own paths");
@@ -298,8 +296,9 @@ std::optional<ServiceConfig> parse_config(std::string_view text, const std::stri
     const json* limits = nullptr;
     if (r.ok() && r.object(doc, "limits", "", limits) && limits) {
         long long max_json = static_cast<long long>(cfg.max_json_bytes);
-        r.only_keys(*limits, {"max_json_bytes", "threads", "queue_limit", "read_timeout_ms", "write_timeout_ms",
-                              "keep_alive_timeout_s", "keep_alive_max_requests"},
+        r.only_keys(*limits,
+                    {"max_json_bytes", "threads", "queue_limit", "read_timeout_ms", "write_timeout_ms",
+                     "keep_alive_timeout_s", "keep_alive_max_requests"},
                     "limits.") &&
             r.integer(*limits, "max_json_bytes", "limits.", 64, 65536, max_json) &&
             r.integer(*limits, "threads", "limits.", 1, 1024, cfg.threads) &&

@@ -22,10 +22,14 @@ namespace {
 // The lane actions: keys S D F J K L; gamepad L1, pad left, pad down, cross, circle, R1.
 void bind_lanes(Input& in)
 {
-    const SDL_Scancode keys[6] = {SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_J, SDL_SCANCODE_K, SDL_SCANCODE_L};
-    const SDL_GameControllerButton pads[6] = {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-                                              SDL_CONTROLLER_BUTTON_DPAD_DOWN,    SDL_CONTROLLER_BUTTON_A,
-                                              SDL_CONTROLLER_BUTTON_B,            SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+    const SDL_Scancode keys[6] = {SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F,
+                                  SDL_SCANCODE_J, SDL_SCANCODE_K, SDL_SCANCODE_L};
+    const SDL_GameControllerButton pads[6] = {SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                              SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                                              SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                              SDL_CONTROLLER_BUTTON_A,
+                                              SDL_CONTROLLER_BUTTON_B,
+                                              SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
     for (int i = 0; i < 6; ++i) {
         std::string a = "n" + std::to_string(i + 1);
         in.add_action(a);
@@ -39,8 +43,7 @@ void bind_lanes(Input& in)
 
 Game::Game(engine::App& a, GameOptions opts)
     : app(a), options(std::move(opts)), random(options.seed), os("", build_config::kGameFolderName)
-{
-}
+{}
 
 Game::~Game()
 {
@@ -52,7 +55,8 @@ Game::~Game()
 
 bool Game::init()
 {
-    if (!options.os_override.empty()) os.set_name_override(options.os_override == "android" ? "Android" : options.os_override);
+    if (!options.os_override.empty())
+        os.set_name_override(options.os_override == "android" ? "Android" : options.os_override);
     if (!options.locale_override.empty()) os.set_locale_override(options.locale_override);
     if (!resources.init(nullptr, options.res_dir)) {
         print_error("No se encontraron los recursos del juego en " + options.res_dir);
@@ -81,7 +85,8 @@ bool Game::init()
     } else {
         SDL_InitSubSystem(SDL_INIT_AUDIO);
         if (!mixer.open_device(48000, 512)) mixer.open_virtual(48000);
-        if (mixer.mode() == Mixer::Mode::Virtual) app.add_step(FrameStep::Audio, [this](double dt) { mixer.advance_virtual(dt); });
+        if (mixer.mode() == Mixer::Mode::Virtual)
+            app.add_step(FrameStep::Audio, [this](double dt) { mixer.advance_virtual(dt); });
     }
     // Streams that ran out raise their events here, after the clock step and before any screen runs.
     app.add_step(FrameStep::Audio, [this](double) { mixer.update(); });
@@ -117,7 +122,8 @@ bool Game::init()
         effects_layer->add<StarExplosion>(app.renderer(), flicker, random.next("stars"))->position = posnote;
     };
     functions = std::make_unique<Functions>(std::move(effects));
-    audio = std::make_unique<Audio>(mixer, [this](const std::string& p) { return resources.read(p); }, random);
+    audio = std::make_unique<Audio>(
+        mixer, [this](const std::string& p) { return resources.read(p); }, random);
 
     error_msg = overlay_layer->add<UniversalErrorMsg>(*this);
     scene_changer = overlay_layer->add<SceneChanger>([this](const std::string& name) { return replace_screen(name); },

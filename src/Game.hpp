@@ -83,7 +83,10 @@ public:
     int replace_screen(const std::string& name);
 
     // Reads a packaged resource (a mounted pack wins over the packaged file).
-    std::optional<std::vector<std::uint8_t>> read_resource(const std::string& path) const { return resources.read(path); }
+    std::optional<std::vector<std::uint8_t>> read_resource(const std::string& path) const
+    {
+        return resources.read(path);
+    }
     std::string tr(const std::string& key) const { return translation.tr(key); }
     bool is_android() const { return os.is_android(); }
 };

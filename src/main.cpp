@@ -1,4 +1,5 @@
 // Encore: flags, the services of a run's start, and the first screen.
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Automation.hpp"
 #include "engine/Console.hpp"
@@ -6,7 +7,6 @@
 #include "engine/Http.hpp"
 #include "gameplay_elements/Autoplay.hpp"
 #include "gameplay_elements/LiveSong.hpp"
-#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/SceneChanger.hpp"
 #include "scripts/PlayerRecord.hpp"
@@ -87,7 +87,8 @@ int parse_flags(int argc, char** argv, Flags& f)
             f.app.headless = true;
         } else if (a == "--fps") {
             const char* v = value("a number");
-            if (!v || !parse_number(v, num) || num < 1 || num > 2000) return engine::print_error("--fps takes 1 to 2000"), 2;
+            if (!v || !parse_number(v, num) || num < 1 || num > 2000)
+                return engine::print_error("--fps takes 1 to 2000"), 2;
             f.app.fps = int(num);
         } else if (a == "--script") {
             const char* v = value("a file");
@@ -114,7 +115,8 @@ int parse_flags(int argc, char** argv, Flags& f)
             const char* v = value("a PEM file");
             if (!v) return 2;
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(v, ec)) return engine::print_error(std::string("--ca: no such file ") + v), 2;
+            if (!std::filesystem::is_regular_file(v, ec))
+                return engine::print_error(std::string("--ca: no such file ") + v), 2;
             f.game.ca_bundle = v;
         } else if (a == "--os") {
             const char* v = value("a system name");
@@ -140,11 +142,13 @@ int parse_flags(int argc, char** argv, Flags& f)
             f.autoplay = true;
         } else if (a == "--offset-ms") {
             const char* v = value("milliseconds");
-            if (!v || !parse_number(v, num) || std::abs(num) > 10000) return engine::print_error("--offset-ms takes -10000 to 10000"), 2;
+            if (!v || !parse_number(v, num) || std::abs(num) > 10000)
+                return engine::print_error("--offset-ms takes -10000 to 10000"), 2;
             f.bot.offset_ms = num;
         } else if (a == "--jitter-ms") {
             const char* v = value("milliseconds");
-            if (!v || !parse_number(v, num) || num < 0 || num > 10000) return engine::print_error("--jitter-ms takes 0 to 10000"), 2;
+            if (!v || !parse_number(v, num) || num < 0 || num > 10000)
+                return engine::print_error("--jitter-ms takes 0 to 10000"), 2;
             f.bot.jitter_ms = num;
         } else if (a == "--seed") {
             const char* v = value("a number");
@@ -163,7 +167,8 @@ int parse_flags(int argc, char** argv, Flags& f)
 void collect_texts(const engine::Node* node, nlohmann::json& out)
 {
     if (!node || !node->visible) return;
-    if (auto* label = dynamic_cast<const engine::Label*>(node); label && !label->text.empty()) out.push_back(label->text);
+    if (auto* label = dynamic_cast<const engine::Label*>(node); label && !label->text.empty())
+        out.push_back(label->text);
     for (const auto& c : node->children()) collect_texts(c.get(), out);
 }
 
@@ -227,7 +232,8 @@ int main(int argc, char** argv)
             return 2;
         }
         std::error_code ec;
-        if (std::filesystem::exists(game.vars.savedata_path(), ec)) SaveData(game.vars, &game.resources).load_savedata();
+        if (std::filesystem::exists(game.vars.savedata_path(), ec))
+            SaveData(game.vars, &game.resources).load_savedata();
         if (flags.diff) player_record::set_selected_diff(game.vars.player, *flags.diff);
         game.vars.reset_live_vars();
         game.vars.live["use_skills"] = true;

@@ -59,10 +59,9 @@ TEST(AppFrame, StepsRunInTheWrittenOrderWhateverOrderTheyWereAdded)
     app->tree().change_scene_at_frame_end([&] { log.push_back("scene_change"); });
     app->request_draw();
     app->step_frame();
-    const std::vector<std::string> want{"audio:1",      "audio:2",      "observe",   "stand_in",
-                                        "script",       "task",         "frame_started", "input:node",
-                                        "process:node", "zone_entered", "draw:node", "after_draw",
-                                        "scene_change"};
+    const std::vector<std::string> want{"audio:1",   "audio:2",       "observe",     "stand_in",     "script",
+                                        "task",      "frame_started", "input:node",  "process:node", "zone_entered",
+                                        "draw:node", "after_draw",    "scene_change"};
     EXPECT_EQ(log, want);
 }
 
@@ -77,8 +76,9 @@ TEST(AppFrame, AfterDrawRunsOnlyInHeadlessFramesThatDrew)
     app->request_draw();
     app->step_frame();
     app->step_frame();
-    EXPECT_EQ(log, (std::vector<std::string>{"process:screen", "process:screen", "draw:screen", "after_draw",
-                                             "process:screen"}));
+    EXPECT_EQ(
+        log,
+        (std::vector<std::string>{"process:screen", "process:screen", "draw:screen", "after_draw", "process:screen"}));
 }
 
 TEST(AppFrame, ScreenChangedAtFrameEndGetsAZeroFirstDtThenTheClock)

@@ -141,11 +141,14 @@ TEST_F(AtomicFile, PermissionsAreKeptOrGivenAndAStopAfterTheTemporaryWriteKeepsT
 
 TEST_F(AtomicFile, FilesThatCannotBeReplacedSayWhyAndLeaveNothingBehind)
 {
-    EXPECT_EQ(engine::replace_file_durably((folder / "missing" / "a.cfg").string(), std::string_view("x")), engine::ERR_FILE_CANT_OPEN);
+    EXPECT_EQ(engine::replace_file_durably((folder / "missing" / "a.cfg").string(), std::string_view("x")),
+              engine::ERR_FILE_CANT_OPEN);
     fs::create_directories(folder / "taken" / "inside");
-    EXPECT_EQ(engine::replace_file_durably((folder / "taken").string(), std::string_view("x")), engine::ERR_FILE_CANT_WRITE);
-    const std::vector<int> codes = engine::replace_files_atomically(
-        {{(folder / "missing" / "a.cfg").string(), "x"}, {(folder / "taken").string(), "x"}, {(folder / "fine.cfg").string(), "ok"}});
+    EXPECT_EQ(engine::replace_file_durably((folder / "taken").string(), std::string_view("x")),
+              engine::ERR_FILE_CANT_WRITE);
+    const std::vector<int> codes = engine::replace_files_atomically({{(folder / "missing" / "a.cfg").string(), "x"},
+                                                                     {(folder / "taken").string(), "x"},
+                                                                     {(folder / "fine.cfg").string(), "ok"}});
     EXPECT_EQ(codes, (std::vector<int>{engine::ERR_FILE_CANT_OPEN, engine::ERR_FILE_CANT_WRITE, engine::OK}));
     EXPECT_EQ(read(folder / "fine.cfg"), "ok");
     EXPECT_TRUE(fs::is_directory(folder / "taken" / "inside"));

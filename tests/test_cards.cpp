@@ -13,24 +13,23 @@
 namespace {
 
 // Descriptions show their values between bars, so the order of the values is visible.
-const char* const kTable =
-    "key\ten\tes\n"
-    "desc_stamina_increase\trecover[%d|%d]\trecupera[%d|%d]\n"
-    "desc_stamina_max_add\tmax[%d|%d]\tmax[%d|%d]\n"
-    "desc_score_increase\tscore[%s|%d|%d]\tpuntos[%s|%d|%d]\n"
-    "desc_accuracy_improve_bad_good\tbad_good[%s|%d]\tbad_good[%s|%d]\n"
-    "desc_accuracy_improve_bad_great\tbad_great[%s|%d]\tbad_great[%s|%d]\n"
-    "desc_accuracy_improve_good_great\tgood_great[%s|%d]\tgood_great[%s|%d]\n"
-    "desc_accuracy_improve_great_perfect\tgreat_perfect[%s|%d]\tgreat_perfect[%s|%d]\n"
-    "AKEWELC1\take one\take uno\n"
-    "AKEWELC2\take two\take dos\n"
-    "AKEWELC3\take three\take tres\n"
-    "AKEWELC4\take four\take cuatro\n"
-    "AKEWELC5\take five\take cinco\n"
-    "AKEWELC6\take six\take seis\n"
-    "AMYLIVCLR1\tamy clear\tamy fin\n"
-    // A plain phrase is never looked up, even when a table happens to hold it as a key.
-    "Nice live!\tlooked up by mistake\tbuscada por error\n";
+const char* const kTable = "key\ten\tes\n"
+                           "desc_stamina_increase\trecover[%d|%d]\trecupera[%d|%d]\n"
+                           "desc_stamina_max_add\tmax[%d|%d]\tmax[%d|%d]\n"
+                           "desc_score_increase\tscore[%s|%d|%d]\tpuntos[%s|%d|%d]\n"
+                           "desc_accuracy_improve_bad_good\tbad_good[%s|%d]\tbad_good[%s|%d]\n"
+                           "desc_accuracy_improve_bad_great\tbad_great[%s|%d]\tbad_great[%s|%d]\n"
+                           "desc_accuracy_improve_good_great\tgood_great[%s|%d]\tgood_great[%s|%d]\n"
+                           "desc_accuracy_improve_great_perfect\tgreat_perfect[%s|%d]\tgreat_perfect[%s|%d]\n"
+                           "AKEWELC1\take one\take uno\n"
+                           "AKEWELC2\take two\take dos\n"
+                           "AKEWELC3\take three\take tres\n"
+                           "AKEWELC4\take four\take cuatro\n"
+                           "AKEWELC5\take five\take cinco\n"
+                           "AKEWELC6\take six\take seis\n"
+                           "AMYLIVCLR1\tamy clear\tamy fin\n"
+                           // A plain phrase is never looked up, even when a table happens to hold it as a key.
+                           "Nice live!\tlooked up by mistake\tbuscada por error\n";
 
 engine::Translation table(const std::string& locale = "en")
 {
@@ -52,9 +51,9 @@ std::set<std::string> draw_many(const Cards& cards, const std::string& id, const
 
 TEST(Cards, CatalogueHoldsTheNineCardsInOrderWithConsistentKeys)
 {
-    const std::vector<std::string> order = {"reded_schoolday",  "reded_live",       "darozo_schoolday",
-                                            "dud_schoolday",    "voduva_schoolday", "vavoda_schoolday",
-                                            "devoz_schoolday",  "darozo_live",      "satanya_highwaytohell"};
+    const std::vector<std::string> order = {"reded_schoolday", "reded_live",       "darozo_schoolday",
+                                            "dud_schoolday",   "voduva_schoolday", "vavoda_schoolday",
+                                            "devoz_schoolday", "darozo_live",      "satanya_highwaytohell"};
     std::vector<std::string> ids;
     std::map<int, int> per_stars;
     for (const auto& [id, card] : Cards::cards().items()) {
@@ -97,9 +96,11 @@ TEST(Cards, CardDataRecordsOfTheCatalogue)
         {"reded_schoolday", "N/A", 0, "120 secs", 120, "yume", "RODEZOVOD", "Stamina Recover", "recover[90|100]"},
         {"reded_live", "N/A", 0, "40 secs", 40, "yume", "RODEZOVOD", "Stamina Increase Max +", "max[20|800]"},
         // Time text, quantity, cost.
-        {"darozo_schoolday", "7 secs", 7, "70 secs", 70, "yume", "RODEZOVOD", "Score Increase", "score[7 secs|300|100]"},
+        {"darozo_schoolday", "7 secs", 7, "70 secs", 70, "yume", "RODEZOVOD", "Score Increase",
+         "score[7 secs|300|100]"},
         {"vavoda_schoolday", "5 secs", 5, "20 secs", 20, "yume", "RODEZOVOD", "Score Increase", "score[5 secs|500|20]"},
-        {"devoz_schoolday", "8 secs", 8, "50 secs", 50, "yume", "RODEZOVOD", "Accuracy Improve", "good_great[8 secs|20]"},
+        {"devoz_schoolday", "8 secs", 8, "50 secs", 50, "yume", "RODEZOVOD", "Accuracy Improve",
+         "good_great[8 secs|20]"},
         {"darozo_live", "20 secs", 20, "30 secs", 30, "yume", "RODEZOVOD", "Accuracy Improve", "bad_great[20 secs|10]"},
     };
     for (const auto& c : cases) {
@@ -116,7 +117,8 @@ TEST(Cards, CardDataRecordsOfTheCatalogue)
         EXPECT_EQ(d["name_band"], c.name_band);
         EXPECT_EQ(d["skill_type_title"], c.type_title);
         EXPECT_EQ(d["skill_description"], c.description);
-        for (const char* f : {"stars", "name_card", "skill_title", "skill_oneshot", "skill_type", "skill_quantity", "skill_cost"})
+        for (const char* f :
+             {"stars", "name_card", "skill_title", "skill_oneshot", "skill_type", "skill_quantity", "skill_cost"})
             EXPECT_EQ(d[f], Json(card[f])) << f;
         EXPECT_EQ(d["description_card"], "");
         EXPECT_FALSE(d.contains("attribute"));
@@ -231,9 +233,12 @@ TEST(Cards, GameTableHasEveryCatalogueKey)
     text << in.rdbuf();
     engine::Translation tr;
     ASSERT_EQ(tr.load_tsv(text.str()), 0);
-    std::vector<std::string> keys = {"desc_stamina_increase",          "desc_stamina_max_add",
-                                     "desc_score_increase",            "desc_accuracy_improve_bad_good",
-                                     "desc_accuracy_improve_bad_great", "desc_accuracy_improve_good_great",
+    std::vector<std::string> keys = {"desc_stamina_increase",
+                                     "desc_stamina_max_add",
+                                     "desc_score_increase",
+                                     "desc_accuracy_improve_bad_good",
+                                     "desc_accuracy_improve_bad_great",
+                                     "desc_accuracy_improve_good_great",
                                      "desc_accuracy_improve_great_perfect"};
     for (const auto& [name, member] : Cards::chars().items())
         for (const auto& [kind, list] : member["phrases"].items())

@@ -29,8 +29,9 @@ class ChartPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        player.note_event.connect(
-            [this](int note, bool on, double time) { got.push_back({note, on, time, m_update}); });
+        player.note_event.connect([this](int note, bool on, double time) {
+            got.push_back({note, on, time, m_update});
+        });
     }
     void update(double clock)
     {

@@ -58,7 +58,8 @@ TEST_P(ConfigLocale, LanguageComesFromTheSystemCode)
 
 INSTANTIATE_TEST_SUITE_P(Codes, ConfigLocale,
                          ::testing::Values(LocaleCase{"es-MX", "es"}, LocaleCase{"es_AR", "es"}, LocaleCase{"es", "es"},
-                                           LocaleCase{"en_GB", "en"}, LocaleCase{"fr_FR", "fr_FR"}), test_support::CaseName());
+                                           LocaleCase{"en_GB", "en"}, LocaleCase{"fr_FR", "fr_FR"}),
+                         test_support::CaseName());
 
 TEST_F(ConfigTest, FileWithOnlyOneVolumeKeepsItAndGainsTheRest)
 {
@@ -94,7 +95,8 @@ TEST_F(ConfigTest, SettingAVolumeAppliesAtOnceOtherKeysOnlyWhenRead)
 
 TEST_F(ConfigTest, DamagedFileKeepsWhatCanBeReadAndNeverCrashes)
 {
-    std::string garbage = "[audio]\nmusic_ui=0.3\n\x01\x02\xff\xfe garbage \0\0 line\n[video]\nfullscreen=\"maybe\"\n[live]\nnotes_velocity=fast\n";
+    std::string garbage = "[audio]\nmusic_ui=0.3\n\x01\x02\xff\xfe garbage \0\0 "
+                          "line\n[video]\nfullscreen=\"maybe\"\n[live]\nnotes_velocity=fast\n";
     garbage.append(std::string("\0\xc3\x28 [broken", 11));
     write_file(cfg_path(dir), garbage);
     boot();

@@ -34,7 +34,8 @@ TEST_P(StepThroughList, WrapsAroundAndFallsBackToZero)
     const auto& c = GetParam();
     ConsoleCapture console;
     EXPECT_EQ(Functions::get_new_position_on_array(c.size, c.pos, c.dir), c.expected);
-    bool warned = !console.lines.empty() && console.lines.back() == "la nueva posicion sobrepasa index del array, regresamos 0";
+    bool warned =
+        !console.lines.empty() && console.lines.back() == "la nueva posicion sobrepasa index del array, regresamos 0";
     EXPECT_EQ(warned, c.warns);
 }
 
@@ -43,12 +44,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepThroughList,
                                            StepCase{5, 2, "next", 3, false}, StepCase{5, 2, "prev", 1, false},
                                            StepCase{5, 7, "next", 0, true}, StepCase{5, 2, "sideways", 0, false},
                                            StepCase{1, 0, "next", 0, false}, StepCase{1, 0, "prev", 0, false},
-                                           StepCase{0, 0, "next", 0, true}, StepCase{0, 0, "prev", 0, true}), test_support::CaseName());
+                                           StepCase{0, 0, "next", 0, true}, StepCase{0, 0, "prev", 0, true}),
+                         test_support::CaseName());
 
-TEST(Functions, DefaultsAreFirstPositionAndPrev)
-{
-    EXPECT_EQ(Functions::get_new_position_on_array(5), 4);
-}
+TEST(Functions, DefaultsAreFirstPositionAndPrev) { EXPECT_EQ(Functions::get_new_position_on_array(5), 4); }
 
 TEST(Functions, PostBodyWithoutDataIsRecordWithNullData)
 {

@@ -201,8 +201,8 @@ TEST_F(HttpTest, JsonPostArrivesWithBodyAndContentTypeAsItsOnlyExtraHeader)
     for (std::size_t i = 0; i < payloads.size(); ++i) {
         EXPECT_EQ(nlohmann::json::parse(bodies[i]), payloads[i]);
         // httplib adds the connection's addresses as pseudo headers; they never crossed the wire.
-        const std::set<std::string> standard = {"Host", "Accept", "Content-Length",
-                                                "LOCAL_ADDR", "LOCAL_PORT", "REMOTE_ADDR", "REMOTE_PORT"};
+        const std::set<std::string> standard = {"Host",       "Accept",      "Content-Length", "LOCAL_ADDR",
+                                                "LOCAL_PORT", "REMOTE_ADDR", "REMOTE_PORT"};
         std::set<std::string> extra;
         for (const auto& [name, value] : headers[i])
             if (!standard.count(name)) extra.insert(name + ": " + value);
@@ -330,11 +330,13 @@ TEST_F(HttpTest, DownloadWritesTheFileAndCountsBytesWhileItRuns)
     const std::size_t first_part = 1024 * 1024;
     Gate rest;
     srv.server().Get("/pack", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(pack.size(), "application/zip", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset == first_part) rest.wait();
-            const std::size_t n = offset < first_part ? first_part - offset : std::min<std::size_t>(64 * 1024, pack.size() - offset);
-            return sink.write(pack.data() + offset, n);
-        });
+        res.set_content_provider(
+            pack.size(), "application/zip", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == first_part) rest.wait();
+                const std::size_t n =
+                    offset < first_part ? first_part - offset : std::min<std::size_t>(64 * 1024, pack.size() - offset);
+                return sink.write(pack.data() + offset, n);
+            });
     });
     // File hosts answer with a redirect first; its own small body must not reach the file.
     srv.server().Get("/pack-link", [](const httplib::Request&, httplib::Response& res) {
@@ -407,7 +409,8 @@ TEST_F(HttpTest, DownloadFailuresAreReportedByKind)
         {"exactly the cap", tmp + "/exact.bin", 20000, engine::COMPLETED},
     };
     std::vector<Case> all = cases;
-    if (std::filesystem::exists("/dev/full")) all.push_back({"disk full", "/dev/full", 1 << 30, engine::DOWNLOAD_FILE_WRITE_ERROR});
+    if (std::filesystem::exists("/dev/full"))
+        all.push_back({"disk full", "/dev/full", 1 << 30, engine::DOWNLOAD_FILE_WRITE_ERROR});
     for (const auto& c : all) {
         HttpSettings s = settings();
         s.max_body_bytes = 10;
@@ -421,7 +424,8 @@ TEST_F(HttpTest, DownloadFailuresAreReportedByKind)
 TEST_F(HttpTest, BusyFacilityRefusesASecondRequestAndKeepsTheFirst)
 {
     add_slow_route("/slow");
-    srv.server().Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
+    srv.server().Get("/fast",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
     srv.start();
 
     HttpRequest req(queue, settings());
@@ -472,7 +476,8 @@ TEST_F(HttpTest, DestroyingAFacilityMidRequestDropsItsCompletion)
 TEST_F(HttpTest, CancelFreesTheFacilityAtOnce)
 {
     add_slow_route("/slow");
-    srv.server().Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
+    srv.server().Get("/fast",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
     srv.start();
     HttpRequest req(queue, settings());
     std::vector<HttpResult> got;
@@ -529,7 +534,8 @@ TEST_F(HttpTest, OnlyPlainWebAddressesAndSafeHeadersAreRequested)
         {"X-A: 1\n"},
         {""},
     };
-    for (const auto& h : bad_headers) EXPECT_EQ(req.request(url("/"), h, HttpRequest::POST, "{}"), engine::ERR_INVALID_PARAMETER);
+    for (const auto& h : bad_headers)
+        EXPECT_EQ(req.request(url("/"), h, HttpRequest::POST, "{}"), engine::ERR_INVALID_PARAMETER);
     EXPECT_EQ(req.request(url("/"), {}, HttpRequest::GET, "body"), engine::ERR_INVALID_PARAMETER);
     engine::set_console_sink({});
 
@@ -559,8 +565,10 @@ TEST_F(HttpTest, RedirectsStayOnTheWebAndAreLimited)
         const int n = std::stoi(req.matches[1]);
         res.set_redirect(n == 0 ? "/final" : "/chain/" + std::to_string(n - 1));
     });
-    srv.server().Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
-    srv.server().Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/x"); });
+    srv.server().Get("/to-file",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
+    srv.server().Get("/to-ftp",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/x"); });
     srv.start();
 
     struct Case {
@@ -569,10 +577,8 @@ TEST_F(HttpTest, RedirectsStayOnTheWebAndAreLimited)
         const char* body;
     };
     const std::vector<Case> cases = {
-        {"/hop", engine::COMPLETED, "arrived"},
-        {"/chain/4", engine::COMPLETED, "arrived"},  // five redirects
-        {"/chain/5", engine::REDIRECT_LIMIT_REACHED, ""},
-        {"/to-file", engine::REQUEST_FAILED, ""},
+        {"/hop", engine::COMPLETED, "arrived"},           {"/chain/4", engine::COMPLETED, "arrived"},  // five redirects
+        {"/chain/5", engine::REDIRECT_LIMIT_REACHED, ""}, {"/to-file", engine::REQUEST_FAILED, ""},
         {"/to-ftp", engine::REQUEST_FAILED, ""},
     };
     for (const auto& c : cases) {

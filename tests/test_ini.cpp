@@ -76,17 +76,27 @@ using I = std::int64_t;
 INSTANTIATE_TEST_SUITE_P(
     Table, IniReading,
     ::testing::Values(
-        ReadCase{"BomAndCrlf", "\xEF\xBB\xBF[song]\r\nname = Foo\r\nartist=Bar\r\n",
-                 {{"song", "name", S("Foo")}, {"song", "artist", S("Bar")}}, true},
-        ReadCase{"ByteOrderMarksOfGluedFiles", "\xEF\xBB\xBF[s]\nname=x\n\xEF\xBB\xBF [t]\n\xEF\xBB\xBFk=1\n",
-                 {{"s", "name", S("x")}, {"t", "k", I(1)}}, true},
+        ReadCase{"BomAndCrlf",
+                 "\xEF\xBB\xBF[song]\r\nname = Foo\r\nartist=Bar\r\n",
+                 {{"song", "name", S("Foo")}, {"song", "artist", S("Bar")}},
+                 true},
+        ReadCase{"ByteOrderMarksOfGluedFiles",
+                 "\xEF\xBB\xBF[s]\nname=x\n\xEF\xBB\xBF [t]\n\xEF\xBB\xBFk=1\n",
+                 {{"s", "name", S("x")}, {"t", "k", I(1)}},
+                 true},
         ReadCase{"LoneCrLineEnds", "[a]\rx=1\ry=2", {{"a", "x", I(1)}, {"a", "y", I(2)}}, true},
-        ReadCase{"MixedLineEnds", "[a]\nx=1\r\ny=2\rz=3\n\n\r\n",
-                 {{"a", "x", I(1)}, {"a", "y", I(2)}, {"a", "z", I(3)}}, true},
-        ReadCase{"BlanksEverywhere", "  [ song ]  \n\tname=Bar  \n artist   =   Baz Qux  \n",
-                 {{"song", "name", S("Bar")}, {"song", "artist", S("Baz Qux")}}, true},
-        ReadCase{"LetterCaseOfKeysAndSections", "[Song]\nNAME = x\nArtist = y\n",
-                 {{"song", "name", S("x")}, {"SONG", "artist", S("y")}, {"song", "ARTIST", S("y")}}, true},
+        ReadCase{"MixedLineEnds",
+                 "[a]\nx=1\r\ny=2\rz=3\n\n\r\n",
+                 {{"a", "x", I(1)}, {"a", "y", I(2)}, {"a", "z", I(3)}},
+                 true},
+        ReadCase{"BlanksEverywhere",
+                 "  [ song ]  \n\tname=Bar  \n artist   =   Baz Qux  \n",
+                 {{"song", "name", S("Bar")}, {"song", "artist", S("Baz Qux")}},
+                 true},
+        ReadCase{"LetterCaseOfKeysAndSections",
+                 "[Song]\nNAME = x\nArtist = y\n",
+                 {{"song", "name", S("x")}, {"SONG", "artist", S("y")}, {"song", "ARTIST", S("y")}},
+                 true},
         ReadCase{"Comments",
                  "; first\n# second\n  ; indented\n[s] ; after a header\na = \"q\" ; trailing\n"
                  "b = bare # trailing\nc = 5 ;x\nd = a#b\ne=#ff0000\nf = x;y\ng = 'single'#c\n",
@@ -117,35 +127,53 @@ INSTANTIATE_TEST_SUITE_P(
                  "i = 42\nn = -7\np=+3\nz=0\nr = 0.5\ns=-2.\nt=.25\nu=1e3\nv=2.5E-2\nw = TRUE\nx=False\n"
                  "lead=007\nbig=99999999999999999999\nhuge=1e999\nword=hello world\nhalf=1.5.2\n"
                  "sign=-\ndot=.\nexp=1e\nhex=0x10\n",
-                 {{"", "i", I(42)},        {"", "n", I(-7)},
-                  {"", "p", I(3)},         {"", "z", I(0)},
-                  {"", "r", 0.5},          {"", "s", -2.0},
-                  {"", "t", 0.25},         {"", "u", 1000.0},
-                  {"", "v", 0.025},        {"", "w", true},
-                  {"", "x", false},        {"", "lead", S("007")},
-                  {"", "big", S("99999999999999999999")}, {"", "huge", S("1e999")},
-                  {"", "word", S("hello world")}, {"", "half", S("1.5.2")},
-                  {"", "sign", S("-")},    {"", "dot", S(".")},
-                  {"", "exp", S("1e")},    {"", "hex", S("0x10")}},
+                 {{"", "i", I(42)},
+                  {"", "n", I(-7)},
+                  {"", "p", I(3)},
+                  {"", "z", I(0)},
+                  {"", "r", 0.5},
+                  {"", "s", -2.0},
+                  {"", "t", 0.25},
+                  {"", "u", 1000.0},
+                  {"", "v", 0.025},
+                  {"", "w", true},
+                  {"", "x", false},
+                  {"", "lead", S("007")},
+                  {"", "big", S("99999999999999999999")},
+                  {"", "huge", S("1e999")},
+                  {"", "word", S("hello world")},
+                  {"", "half", S("1.5.2")},
+                  {"", "sign", S("-")},
+                  {"", "dot", S(".")},
+                  {"", "exp", S("1e")},
+                  {"", "hex", S("0x10")}},
                  true},
-        ReadCase{"DuplicateKeysLastWins", "[s]\na=1\nA=2\n[t]\nx=1\n[S]\na=3\nb=4\n",
-                 {{"s", "a", I(3)}, {"s", "b", I(4)}, {"t", "x", I(1)}}, true},
-        ReadCase{"KeysBeforeAnySection", "top=1\n[s]\ninner=2\n",
-                 {{"", "top", I(1)}, {"s", "inner", I(2)}, absent("s", "top")}, true},
+        ReadCase{"DuplicateKeysLastWins",
+                 "[s]\na=1\nA=2\n[t]\nx=1\n[S]\na=3\nb=4\n",
+                 {{"s", "a", I(3)}, {"s", "b", I(4)}, {"t", "x", I(1)}},
+                 true},
+        ReadCase{"KeysBeforeAnySection",
+                 "top=1\n[s]\ninner=2\n",
+                 {{"", "top", I(1)}, {"s", "inner", I(2)}, absent("s", "top")},
+                 true},
         ReadCase{"GarbageLinesSkipped",
                  "[s]\na=1\nthis is not a line\nb=2\n[broken\nc=3\n=nokey\n[]\n[x] junk\nd=\"unterminated\ne=5\n",
                  {{"s", "a", I(1)}, {"s", "b", I(2)}, {"s", "c", I(3)}, absent("s", "d"), {"s", "e", I(5)}},
                  false},
         ReadCase{"BinaryBytesSkipped",
                  "[s]\na=1\n\x00\x01\x02garbage\nb=\xFF\xFE bad\nc=ok\nd=x\x00y\n"s,
-                 {{"s", "a", I(1)}, absent("s", "b"), {"s", "c", S("ok")}, absent("s", "d")}, false},
-        ReadCase{"TruncatedInsideACharacter", "[s]\nok=1\nname=Canci\xC3",
-                 {{"s", "ok", I(1)}, absent("s", "name")}, false},
-        ReadCase{"TruncatedInsideAQuote", "[s]\nok=1\nname=\"Cancion de", {{"s", "ok", I(1)}, absent("s", "name")},
+                 {{"s", "a", I(1)}, absent("s", "b"), {"s", "c", S("ok")}, absent("s", "d")},
                  false},
-        ReadCase{"OverlongAndSurrogateForms", "a=\xC0\xAF\nb=\xED\xA0\x80\nc=\xF4\x90\x80\x80\nd=\xC3\xB1\n",
-                 {absent("", "a"), absent("", "b"), absent("", "c"), {"", "d", S("\xC3\xB1")}}, false},
-        ReadCase{"UnreadableCommentsAreStillComments", "; caf\xE9\n# \x01\x02\na=1\n", {{"", "a", I(1)}}, true}), test_support::CaseName());
+        ReadCase{
+            "TruncatedInsideACharacter", "[s]\nok=1\nname=Canci\xC3", {{"s", "ok", I(1)}, absent("s", "name")}, false},
+        ReadCase{
+            "TruncatedInsideAQuote", "[s]\nok=1\nname=\"Cancion de", {{"s", "ok", I(1)}, absent("s", "name")}, false},
+        ReadCase{"OverlongAndSurrogateForms",
+                 "a=\xC0\xAF\nb=\xED\xA0\x80\nc=\xF4\x90\x80\x80\nd=\xC3\xB1\n",
+                 {absent("", "a"), absent("", "b"), absent("", "c"), {"", "d", S("\xC3\xB1")}},
+                 false},
+        ReadCase{"UnreadableCommentsAreStillComments", "; caf\xE9\n# \x01\x02\na=1\n", {{"", "a", I(1)}}, true}),
+    test_support::CaseName());
 
 TEST(IniFile, SectionsAndKeysKeepFirstSpellingAndOrder)
 {
@@ -210,10 +238,10 @@ TEST(IniFile, RefusesNamesThatCannotBeWritten)
         const char* section;
         std::string key;
     };
-    const Case refused[] = {{"s", ""},      {"s", "a=b"},      {"s", "a\nb"},  {"s", " a"},
-                            {"s", "a "},    {"s", "[x"},       {"s", ";x"},    {"s", "#x"},
-                            {"a]b", "k"},   {"a\nb", "k"},     {" s", "k"},    {"s", std::string("a\0b", 3)},
-                            {"s", "\xFF"},  {"s", "\xEF\xBB\xBFk"}};
+    const Case refused[] = {{"s", ""},     {"s", "a=b"},          {"s", "a\nb"}, {"s", " a"},
+                            {"s", "a "},   {"s", "[x"},           {"s", ";x"},   {"s", "#x"},
+                            {"a]b", "k"},  {"a\nb", "k"},         {" s", "k"},   {"s", std::string("a\0b", 3)},
+                            {"s", "\xFF"}, {"s", "\xEF\xBB\xBFk"}};
     for (const Case& c : refused) {
         IniFile ini;
         EXPECT_FALSE(ini.set(c.section, c.key, std::int64_t(1))) << c.section << "/" << c.key;
@@ -279,8 +307,16 @@ TEST(IniFile, EveryValueReadsBackWithItsType)
 TEST(IniFile, RealsAreWrittenWithADecimalPointInTheirShortestForm)
 {
     const std::pair<double, const char*> cases[] = {
-        {1.0, "1.0"},      {0.7, "0.7"},     {0.55, "0.55"},       {0.9, "0.9"},      {-2.5, "-2.5"},
-        {100.0, "100.0"},  {0.0, "0.0"},     {-0.0, "-0.0"},       {1e20, "1.0e+20"}, {1.5e-7, "1.5e-07"},
+        {1.0, "1.0"},
+        {0.7, "0.7"},
+        {0.55, "0.55"},
+        {0.9, "0.9"},
+        {-2.5, "-2.5"},
+        {100.0, "100.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1e20, "1.0e+20"},
+        {1.5e-7, "1.5e-07"},
         {0.1 + 0.2, "0.30000000000000004"},
     };
     for (auto [v, text] : cases) EXPECT_EQ(engine::ini_value_text(v), text);

@@ -26,7 +26,8 @@ void write_bytes(const std::filesystem::path& p, const std::vector<std::uint8_t>
 // A song folder: song.ini, a chart of six Hard taps and one hold, and a few seconds of silence.
 std::filesystem::path make_song(const std::filesystem::path& dir, bool with_audio = true, bool with_chart = true)
 {
-    write_file(dir / "song.ini", "[song]\nid = \"cli_song\"\nname = \"Command Line\"\nartist = \"Bot\"\nalbum = \"Tests\"\n");
+    write_file(dir / "song.ini",
+               "[song]\nid = \"cli_song\"\nname = \"Command Line\"\nartist = \"Bot\"\nalbum = \"Tests\"\n");
     if (with_chart) {
         std::vector<ChartEvent> ev;
         for (int i = 0; i < 6; ++i) add_tap(ev, 0.5 + 0.3 * i, live_rules::notes_dict[2][i]);
@@ -47,7 +48,7 @@ struct RunResult {
 RunResult run_game(const std::filesystem::path& home, const std::string& args)
 {
     const std::string cmd = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' '" +
-                            ENCORE_BINARY + "' --headless " + args + " 2>&1";
+        ENCORE_BINARY + "' --headless " + args + " 2>&1";
     RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -75,7 +76,8 @@ TEST_F(LiveSongFolder, ReadsAFolderOnDiskOrAmongTheResources)
     SongToPlay song;
     std::string error;
     const auto disk = make_song(dir / "songs" / "cli");
-    ASSERT_TRUE(load_live_song({app->renderer(), game->resources, game->is_android()}, disk.string(), song, &error)) << error;
+    ASSERT_TRUE(load_live_song({app->renderer(), game->resources, game->is_android()}, disk.string(), song, &error))
+        << error;
     EXPECT_EQ(song.name, "Command Line");
     EXPECT_EQ(song.artist, "Bot");
     EXPECT_EQ(song.album, "Tests");
@@ -86,7 +88,9 @@ TEST_F(LiveSongFolder, ReadsAFolderOnDiskOrAmongTheResources)
     EXPECT_NEAR(song.song_stream->length_seconds(), 5.0, 0.05);
     EXPECT_FALSE(song.cover);
 
-    ASSERT_TRUE(load_live_song({app->renderer(), game->resources, game->is_android()}, "live_songs/starting_line", song, &error)) << error;
+    ASSERT_TRUE(load_live_song({app->renderer(), game->resources, game->is_android()}, "live_songs/starting_line", song,
+                               &error))
+        << error;
     EXPECT_EQ(song.name, "Starting Line");
     EXPECT_EQ(song.setlist, "live");
     EXPECT_EQ(song.midi, "live_songs/starting_line/notes.mid");
@@ -109,7 +113,9 @@ TEST_P(LiveBadSongFolder, AClearReasonAndNoLive)
     boot();
     SongToPlay song;
     std::string error;
-    EXPECT_FALSE(load_live_song({app->renderer(), game->resources, game->is_android()}, GetParam().make(dir), song, &error)) << GetParam().what;
+    EXPECT_FALSE(
+        load_live_song({app->renderer(), game->resources, game->is_android()}, GetParam().make(dir), song, &error))
+        << GetParam().what;
     EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
 
@@ -126,8 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "cannot be decoded"},
         BadFolderCase{"nowhere", [](const auto& d) { return (d / "missing").string(); }, "no such song folder"},
-        BadFolderCase{"unknown resource", [](const auto&) { return std::string("live_songs/none"); }, "no such song folder"},
-        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../encore-nowhere/etc"); }, "no such song folder"}), test_support::CaseName());
+        BadFolderCase{"unknown resource", [](const auto&) { return std::string("live_songs/none"); },
+                      "no such song folder"},
+        BadFolderCase{"outside the resources", [](const auto&) { return std::string("../../encore-nowhere/etc"); },
+                      "no such song folder"}),
+    test_support::CaseName());
 
 TEST_F(LiveSongFolder, TheBotPlaysAWholeLiveAndPrintsItsOutcome)
 {
@@ -170,7 +179,9 @@ TEST_P(LiveBadFlags, RefusedWithAMessage)
 INSTANTIATE_TEST_SUITE_P(Table, LiveBadFlags,
                          ::testing::Values(FlagCase{"--live live_songs/starting_line --diff 4", "--diff takes"},
                                            FlagCase{"--live live_songs/starting_line --diff 1.5", "--diff takes"},
-                                           FlagCase{"--live live_songs/starting_line --autoplay --jitter-ms -3", "--jitter-ms"},
+                                           FlagCase{"--live live_songs/starting_line --autoplay --jitter-ms -3",
+                                                    "--jitter-ms"},
                                            FlagCase{"--live live_songs/starting_line --seed x", "--seed"},
                                            FlagCase{"--live /no/such/folder", "no such song folder"},
-                                           FlagCase{"--live", "needs a song folder"}), test_support::CaseName());
+                                           FlagCase{"--live", "needs a song folder"}),
+                         test_support::CaseName());

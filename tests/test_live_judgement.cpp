@@ -59,15 +59,17 @@ TEST_P(LivePressTiming, APressIsJudgedAtItsOwnTimeStamp)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, LivePressTiming,
-    ::testing::Values(PressCase{0.9, 0.0, PERFECT}, PressCase{0.9, 0.039, PERFECT}, PressCase{0.9, -0.039, PERFECT},
-                      PressCase{0.9, 0.060, GREAT}, PressCase{0.9, -0.060, GREAT}, PressCase{0.9, -0.100, GOOD},
-                      PressCase{0.9, 0.100, GOOD}, PressCase{0.9, 0.120, GOOD}, PressCase{0.9, -0.150, BAD},
-                      PressCase{0.9, 0.135, MISS}, PressCase{0.9, -0.200, MISS}, PressCase{0.9, std::nullopt, MISS},
-                      // Half the travel time, half the windows.
-                      PressCase{0.45, 0.030, GREAT}, PressCase{0.45, -0.050, GOOD}, PressCase{0.45, -0.075, BAD},
-                      PressCase{0.45, 0.070, MISS}), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Windows, LivePressTiming,
+                         ::testing::Values(PressCase{0.9, 0.0, PERFECT}, PressCase{0.9, 0.039, PERFECT},
+                                           PressCase{0.9, -0.039, PERFECT}, PressCase{0.9, 0.060, GREAT},
+                                           PressCase{0.9, -0.060, GREAT}, PressCase{0.9, -0.100, GOOD},
+                                           PressCase{0.9, 0.100, GOOD}, PressCase{0.9, 0.120, GOOD},
+                                           PressCase{0.9, -0.150, BAD}, PressCase{0.9, 0.135, MISS},
+                                           PressCase{0.9, -0.200, MISS}, PressCase{0.9, std::nullopt, MISS},
+                                           // Half the travel time, half the windows.
+                                           PressCase{0.45, 0.030, GREAT}, PressCase{0.45, -0.050, GOOD},
+                                           PressCase{0.45, -0.075, BAD}, PressCase{0.45, 0.070, MISS}),
+                         test_support::CaseName());
 
 TEST_F(LiveJudgement, APressHitsOnlyTheFrontNoteOfItsLane)
 {
@@ -111,7 +113,8 @@ TEST_P(LiveEndNote, AnEndNoteScoresWithItsClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LiveEndNote,
-                         ::testing::Values(EndCase{0.0, PERFECT, 950}, EndCase{0.1, GOOD, 400}, EndCase{-0.15, BAD, 0}), test_support::CaseName());
+                         ::testing::Values(EndCase{0.0, PERFECT, 950}, EndCase{0.1, GOOD, 400}, EndCase{-0.15, BAD, 0}),
+                         test_support::CaseName());
 
 struct HoldOutcome {
     const char* what;
@@ -144,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldOutcome{"released before the end note reached a zone", 1.9, 2.5, {1, 0, 0, 0, 1}},
                       HoldOutcome{"released before the note-off", 1.9, 1.95, {1, 0, 0, 0, 1}},
                       HoldOutcome{"held past the end note", 1.9, std::nullopt, {1, 0, 0, 0, 2}},
-                      HoldOutcome{"never hit", std::nullopt, std::nullopt, {0, 0, 0, 0, 2}}), test_support::CaseName());
+                      HoldOutcome{"never hit", std::nullopt, std::nullopt, {0, 0, 0, 0, 2}}),
+    test_support::CaseName());
 
 TEST_F(LiveJudgement, ReleasingBeforeTheNoteOffSpawnsNoEndNote)
 {
@@ -186,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LiveStamina,
                                            StaminaCase{0, -0.15, BAD, 1000}, StaminaCase{0, std::nullopt, MISS, 870},
                                            StaminaCase{1, -0.15, BAD, 920}, StaminaCase{2, 0.06, GREAT, 1000},
                                            StaminaCase{2, -0.1, GOOD, 970}, StaminaCase{2, -0.15, BAD, 920},
-                                           StaminaCase{3, std::nullopt, MISS, 870}, StaminaCase{3, -0.1, GOOD, 970}), test_support::CaseName());
+                                           StaminaCase{3, std::nullopt, MISS, 870}, StaminaCase{3, -0.1, GOOD, 970}),
+                         test_support::CaseName());
 
 TEST_F(LiveJudgement, ComboPanelShowsFromTheThirtiethNote)
 {
@@ -257,7 +262,9 @@ TEST_P(LiveDrinks, RunningOutOfStaminaOffersTheDrinks)
     EXPECT_GT(stage->clock().now(), frozen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveDrinks, ::testing::Values(DrinkCase{10, true}, DrinkCase{2, true}, DrinkCase{1, false}), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, LiveDrinks,
+                         ::testing::Values(DrinkCase{10, true}, DrinkCase{2, true}, DrinkCase{1, false}),
+                         test_support::CaseName());
 
 TEST_F(LiveJudgement, PauseKeysWaitForTheInputGuard)
 {
@@ -305,7 +312,8 @@ TEST_P(LiveSwipe, TheVerticalAxisIsTestedFirst)
 INSTANTIATE_TEST_SUITE_P(Table, LiveSwipe,
                          ::testing::Values(SwipeCase{{100, 31}, "down"}, SwipeCase{{30, 30}, "center"},
                                            SwipeCase{{-31, 0}, "left"}, SwipeCase{{31, -30}, "right"},
-                                           SwipeCase{{0, -45}, "up"}, SwipeCase{{-200, -31}, "up"}), test_support::CaseName());
+                                           SwipeCase{{0, -45}, "up"}, SwipeCase{{-200, -31}, "up"}),
+                         test_support::CaseName());
 
 struct TouchCase {
     const char* what;
@@ -337,7 +345,8 @@ TEST_P(LiveTouch, TouchesPlayThePadsWhereTheyShould)
     if (how == "key") {
         tap_at("N3", 1.9);
     } else {
-        schedule(how == "swipe" ? 1.87 : 1.9, [at](double s) { return engine::InputEvent::make_touch(T::TouchDown, at, s, 1); });
+        schedule(how == "swipe" ? 1.87 : 1.9,
+                 [at](double s) { return engine::InputEvent::make_touch(T::TouchDown, at, s, 1); });
         if (how == "swipe")
             schedule(1.9, [at](double s) {
                 auto m = engine::InputEvent::make_touch(T::TouchMove, at + engine::Vec2{0, 40}, s, 1);
@@ -350,16 +359,17 @@ TEST_P(LiveTouch, TouchesPlayThePadsWhereTheyShould)
     EXPECT_EQ(counts(), one(c.judged));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LiveTouch,
-    ::testing::Values(TouchCase{"android touch", "android", "key", false, "touch", PERFECT},
-                      TouchCase{"android keys are off", "android", "key", false, "key", MISS},
-                      TouchCase{"android flick needs a swipe", "android", "key", true, "touch", MISS},
-                      TouchCase{"android flick swiped", "android", "key", true, "swipe", PERFECT},
-                      TouchCase{"desktop keys", "", "key", false, "key", PERFECT},
-                      TouchCase{"desktop touch does nothing", "", "key", false, "touch", MISS},
-                      TouchCase{"hidden layout: no keys", "", "hidden", false, "key", MISS},
-                      TouchCase{"hidden layout: touch", "", "hidden", false, "touch", PERFECT}), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, LiveTouch,
+                         ::testing::Values(TouchCase{"android touch", "android", "key", false, "touch", PERFECT},
+                                           TouchCase{"android keys are off", "android", "key", false, "key", MISS},
+                                           TouchCase{"android flick needs a swipe", "android", "key", true, "touch",
+                                                     MISS},
+                                           TouchCase{"android flick swiped", "android", "key", true, "swipe", PERFECT},
+                                           TouchCase{"desktop keys", "", "key", false, "key", PERFECT},
+                                           TouchCase{"desktop touch does nothing", "", "key", false, "touch", MISS},
+                                           TouchCase{"hidden layout: no keys", "", "hidden", false, "key", MISS},
+                                           TouchCase{"hidden layout: touch", "", "hidden", false, "touch", PERFECT}),
+                         test_support::CaseName());
 
 struct FeedbackCase {
     const char* what;
@@ -384,9 +394,10 @@ TEST_P(LivePressFeedback, APressThatHitsNothingGlowsQuickly)
     ASSERT_TRUE(open_live(chart_bytes(ev), o));
     const engine::Vec2 at = stage->pads_layer()->global_transform().apply(stage->pad("N3")->position);
     if (std::string(c.os) == "android")
-        schedule(c.press, [at](double s) { return engine::InputEvent::make_touch(engine::InputEvent::Type::TouchDown, at, s, 1); });
-    else
-        key_at("N3", true, c.press);
+        schedule(c.press, [at](double s) {
+            return engine::InputEvent::make_touch(engine::InputEvent::Type::TouchDown, at, s, 1);
+        });
+    else key_at("N3", true, c.press);
     to_stage_time(c.press);
     auto count = [&](const char* name) {
         int n = 0;
@@ -402,4 +413,5 @@ INSTANTIATE_TEST_SUITE_P(Table, LivePressFeedback,
                          ::testing::Values(FeedbackCase{"lane without notes", "", false, 1.0, 1, 0},
                                            FeedbackCase{"note still far away", "", false, 1.6, 1, 0},
                                            FeedbackCase{"note hit", "", false, 1.9, 0, 1},
-                                           FeedbackCase{"flick note in its zones", "android", true, 1.9, 0, 0}), test_support::CaseName());
+                                           FeedbackCase{"flick note in its zones", "android", true, 1.9, 0, 0}),
+                         test_support::CaseName());

@@ -43,8 +43,8 @@ TEST(LiveRules, AnEndNoteScoresByItsAgeAndNeverBelowItsBase)
         int score;
     };
     const Case cases[] = {
-        {PERFECT, false, 3.0, 500}, {GREAT, false, 0.0, 300},  {PERFECT, true, 0.9, 950},
-        {GOOD, true, 1.25, 450},    {BAD, true, 2.0, 0},       {PERFECT, true, -0.2, 500},
+        {PERFECT, false, 3.0, 500}, {GREAT, false, 0.0, 300},   {PERFECT, true, 0.9, 950},
+        {GOOD, true, 1.25, 450},    {BAD, true, 2.0, 0},        {PERFECT, true, -0.2, 500},
         {MISS, true, 1.0, 0},       {GREAT, true, 0.0015, 300},  // 300.45 rounds down
     };
     for (const Case& c : cases)
@@ -53,7 +53,8 @@ TEST(LiveRules, AnEndNoteScoresByItsAgeAndNeverBelowItsBase)
 
 TEST(LiveRules, AHoldIsLongerThanTwentyHundredths)
 {
-    const std::pair<double, bool> cases[] = {{0.0, false}, {0.2, false}, {0.204, false}, {0.206, true}, {0.21, true}, {3.0, true}};
+    const std::pair<double, bool> cases[] = {{0.0, false},  {0.2, false}, {0.204, false},
+                                             {0.206, true}, {0.21, true}, {3.0, true}};
     for (auto [seconds, hold] : cases) EXPECT_EQ(is_hold(seconds), hold) << seconds << " s";
 }
 

@@ -65,7 +65,10 @@ struct LaneCase {
     std::vector<int> notes;
     std::vector<std::string> lanes;  // lanes of the notes spawned, in order
 };
-void PrintTo(const LaneCase& c, std::ostream* os) { *os << "difficulty " << c.diff << ", " << c.notes.size() << " notes"; }
+void PrintTo(const LaneCase& c, std::ostream* os)
+{
+    *os << "difficulty " << c.diff << ", " << c.notes.size() << " notes";
+}
 
 class LiveLanes : public LiveStage, public ::testing::WithParamInterface<LaneCase> {};
 
@@ -91,14 +94,14 @@ TEST_P(LiveLanes, ChartNumbersSpawnOnTheirDifficultysLanes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LiveLanes,
-    ::testing::Values(LaneCase{0, {28, 25}, {}},                              // Easy's hidden lanes
-                      LaneCase{0, {29, 28, 27, 26, 25, 24}, {"N1", "N3", "N4", "N6"}},
-                      LaneCase{1, {53, 48, 77}, {"N1", "N6"}},
-                      LaneCase{2, {101, 96, 29}, {}},                          // other rows on Hard
-                      LaneCase{2, {77, 76, 75, 74, 73, 72}, {"N1", "N2", "N3", "N4", "N5", "N6"}},
-                      LaneCase{3, {101, 96, 60}, {"N1", "N6"}}), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, LiveLanes,
+                         ::testing::Values(LaneCase{0, {28, 25}, {}},  // Easy's hidden lanes
+                                           LaneCase{0, {29, 28, 27, 26, 25, 24}, {"N1", "N3", "N4", "N6"}},
+                                           LaneCase{1, {53, 48, 77}, {"N1", "N6"}},
+                                           LaneCase{2, {101, 96, 29}, {}},  // other rows on Hard
+                                           LaneCase{2, {77, 76, 75, 74, 73, 72}, {"N1", "N2", "N3", "N4", "N5", "N6"}},
+                                           LaneCase{3, {101, 96, 60}, {"N1", "N6"}}),
+                         test_support::CaseName());
 
 struct FlickCase {
     const char* os;
@@ -115,7 +118,7 @@ TEST_P(LiveFlick, FlickNotesOnlyOnAndroidAboveEasy)
     const int n3 = live_rules::notes_dict[c.diff][2];
     std::vector<ChartEvent> ev{{1.0, live_rules::kFlickNote, true}, {1.3, live_rules::kFlickNote, false}};
     add_tap(ev, 1.05, n3);
-    add_tap(ev, 1.6, n3);           // after the marker: plain
+    add_tap(ev, 1.6, n3);                               // after the marker: plain
     ev.push_back({2.0, live_rules::kFlickNote, true});  // a long note under the marker becomes a plain hold
     ev.push_back({2.6, live_rules::kFlickNote, false});
     add_hold(ev, 2.05, 0.4, n3);
@@ -143,7 +146,8 @@ TEST_P(LiveFlick, FlickNotesOnlyOnAndroidAboveEasy)
 
 INSTANTIATE_TEST_SUITE_P(Table, LiveFlick,
                          ::testing::Values(FlickCase{"android", 2, true}, FlickCase{"android", 1, true},
-                                           FlickCase{"android", 0, false}, FlickCase{"", 2, false}), test_support::CaseName());
+                                           FlickCase{"android", 0, false}, FlickCase{"", 2, false}),
+                         test_support::CaseName());
 
 struct HoldCase {
     double length;
@@ -174,7 +178,9 @@ TEST_P(LiveHoldLength, ANoteLongerThanTwoTenthsIsAHold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveHoldLength, ::testing::Values(HoldCase{0.20, false}, HoldCase{0.21, true}, HoldCase{0.5, true}), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, LiveHoldLength,
+                         ::testing::Values(HoldCase{0.20, false}, HoldCase{0.21, true}, HoldCase{0.5, true}),
+                         test_support::CaseName());
 
 TEST_F(LiveStage, NotesMoveByTheClockAndGrowAndFadeIn)
 {
@@ -223,7 +229,8 @@ TEST_P(LiveLayout, PadsStandOnAnArcOrInARow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveLayout, ::testing::Values(LayoutCase{"curve"}, LayoutCase{"rect"}), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, LiveLayout, ::testing::Values(LayoutCase{"curve"}, LayoutCase{"rect"}),
+                         test_support::CaseName());
 
 TEST_F(LiveStage, GivingUpRemovesEveryNoteWithoutAMiss)
 {

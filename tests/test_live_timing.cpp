@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Difficulties, LiveBotPerfect,
                          ::testing::Values(DiffCase{0, "", false, false}, DiffCase{1, "", false, false},
                                            DiffCase{2, "", false, false}, DiffCase{3, "", true, false},
                                            DiffCase{2, "android", true, true}, DiffCase{0, "android", true, false},
-                                           DiffCase{3, "", false, false, "rect"}, DiffCase{2, "android", true, true, "rect"}), test_support::CaseName());
+                                           DiffCase{3, "", false, false, "rect"},
+                                           DiffCase{2, "android", true, true, "rect"}),
+                         test_support::CaseName());
 
 TEST_F(LiveTiming, SamePlayGivesTheSameResultAtAnyFrameRate)
 {
@@ -163,7 +165,8 @@ TEST_F(LiveTiming, SamePlayGivesTheSameResultAtAnyFrameRate)
         EXPECT_EQ(results[i]["score"], first["score"]);
         EXPECT_EQ(results[i]["max_combo"], first["max_combo"]);
         EXPECT_EQ(results[i]["stamina"], first["stamina"]);
-        EXPECT_NEAR(results[i]["hit_error_ms"]["mean"].get<double>(), first["hit_error_ms"]["mean"].get<double>(), 1e-3);
+        EXPECT_NEAR(results[i]["hit_error_ms"]["mean"].get<double>(), first["hit_error_ms"]["mean"].get<double>(),
+                    1e-3);
     }
 }
 
@@ -182,21 +185,23 @@ TEST_F(LiveTiming, NotesStayOnTheSongsTimeLineOverTenMinutes)
     app->add_step(engine::FrameStep::Audio, [this](double dt) { game->mixer.advance_virtual(dt * 0.0005); });
     double worst = 0;
     long checked = 0;
-    until([&] {
-        if (stage->song_audio_started() && !stage->song_ended()) {
-            const double audio = stage->song_player().playback_position();
-            for (Note* n : notes_on_stage()) {
-                if (n->touched || n->missed()) continue;
-                // Where the note stands tells when it will reach its pad, in song time.
-                const double shown = n->body_position().distance_to(n->start) / n->path_length() * n->duration;
-                if (shown >= n->duration || shown <= 0) continue;
-                const double arrives_at = audio + (n->duration - shown);
-                worst = std::max(worst, std::abs(arrives_at - n->spawn_time));
-                ++checked;
+    until(
+        [&] {
+            if (stage->song_audio_started() && !stage->song_ended()) {
+                const double audio = stage->song_player().playback_position();
+                for (Note* n : notes_on_stage()) {
+                    if (n->touched || n->missed()) continue;
+                    // Where the note stands tells when it will reach its pad, in song time.
+                    const double shown = n->body_position().distance_to(n->start) / n->path_length() * n->duration;
+                    if (shown >= n->duration || shown <= 0) continue;
+                    const double arrives_at = audio + (n->duration - shown);
+                    worst = std::max(worst, std::abs(arrives_at - n->spawn_time));
+                    ++checked;
+                }
             }
-        }
-        return stage->song_ended();
-    }, int(length * 30 * 1.2));
+            return stage->song_ended();
+        },
+        int(length * 30 * 1.2));
     ASSERT_TRUE(stage->song_ended());
     EXPECT_GT(checked, 10000);
     EXPECT_LT(worst, 0.001);
@@ -238,4 +243,6 @@ TEST_P(LiveAudioOffset, NotesReachThePadsWhenTheDelayedSoundIsHeard)
     EXPECT_EQ(out["judgements"]["perfect"], 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveAudioOffset, ::testing::Values(OffsetCase{0}, OffsetCase{50}, OffsetCase{-30}, OffsetCase{120}), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, LiveAudioOffset,
+                         ::testing::Values(OffsetCase{0}, OffsetCase{50}, OffsetCase{-30}, OffsetCase{120}),
+                         test_support::CaseName());

@@ -57,11 +57,11 @@ TEST_F(MainScreenTest, EveryModeButtonSetsItsModeAndGoesWhereTheTableSays)
         const char* screen;
     };
     const Row rows[] = {
-        {"live", "live", "SelectSongScr"},       {"custom_songs", "custom_songs", "SelectSongScr"},
-        {"band", "edit_band", "EditBand"},       {"album", "album_cards", "AlbumCards"},
-        {"story", "story", "SelectStory"},       {"event", "story", "SelectStory_Chapter"},
-        {"gacha", "gacha", "Gacha"},             {"options", "options", "Options"},
-        {"store", "store", "Store"},             {"help", "help", "Help"},
+        {"live", "live", "SelectSongScr"}, {"custom_songs", "custom_songs", "SelectSongScr"},
+        {"band", "edit_band", "EditBand"}, {"album", "album_cards", "AlbumCards"},
+        {"story", "story", "SelectStory"}, {"event", "story", "SelectStory_Chapter"},
+        {"gacha", "gacha", "Gacha"},       {"options", "options", "Options"},
+        {"store", "store", "Store"},       {"help", "help", "Help"},
         {"about", "about", "About"},
     };
     start();
@@ -108,7 +108,8 @@ TEST_F(MainScreenTest, TheLivePanelOpensWithItsFirstButtonFocusedAndGivesTheFocu
     press("ui_down");
     EXPECT_TRUE(m->button("band")->has_focus());
     press("ui_right");
-    EXPECT_TRUE(m->button("album")->has_focus()) << (app->tree().focus_owner() ? app->tree().focus_owner()->name() : "none");
+    EXPECT_TRUE(m->button("album")->has_focus())
+        << (app->tree().focus_owner() ? app->tree().focus_owner()->name() : "none");
     press("ui_up");
     EXPECT_TRUE(live->has_focus());
 
@@ -151,7 +152,8 @@ TEST_F(MainScreenTest, EventPointsAreCappedAndStampedWithTheRunningEvent)
         long long kept;
     };
     const Row rows[] = {
-        {1, 25000, "20000", 20000}, {1, 20000, "20000", 20000}, {1, 150, "150", 150}, {0, 25000, "No event.", 20000}, {0, 7, "No event.", 7},
+        {1, 25000, "20000", 20000},     {1, 20000, "20000", 20000}, {1, 150, "150", 150},
+        {0, 25000, "No event.", 20000}, {0, 7, "No event.", 7},
     };
     start();
     for (const Row& row : rows) {
@@ -179,7 +181,8 @@ TEST_F(MainScreenTest, NameAndHoldingsComeFromThePlayerRecord)
 TEST_F(MainScreenTest, AMemberOfTheSelectedBandTypesAWelcomePhraseOneCharacterATick)
 {
     start();
-    const std::vector<std::string> band = {"reded_live", "darozo_live", "satanya_highwaytohell", "darozo_schoolday", "reded_schoolday", "dud_schoolday"};
+    const std::vector<std::string> band = {"reded_live",       "darozo_live",     "satanya_highwaytohell",
+                                           "darozo_schoolday", "reded_schoolday", "dud_schoolday"};
     game->vars.player["bands"][3] = band;
     game->vars.player["selected_band"] = 3;
     std::set<std::string> greeted;

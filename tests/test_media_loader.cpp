@@ -48,7 +48,11 @@ TEST(MediaLoaderWav, HeaderSearchAndBoundedReads)
     ASSERT_EQ(standard.size(), 44u + 128u);
     auto cut = [&](std::size_t n) { return std::vector<std::uint8_t>(standard.begin(), standard.begin() + n); };
     auto with_list = [&](std::size_t body) {
-        return WavBuilder().fmt(2, 32000, 16).chunk("LIST", std::vector<std::uint8_t>(body, 0), body).data16(samples).bytes();
+        return WavBuilder()
+            .fmt(2, 32000, 16)
+            .chunk("LIST", std::vector<std::uint8_t>(body, 0), body)
+            .data16(samples)
+            .bytes();
     };
 
     struct Case {
@@ -62,9 +66,10 @@ TEST(MediaLoaderWav, HeaderSearchAndBoundedReads)
         {"standard 44-byte header, stereo", standard, 2, 32000, samples},
         {"mono", WavBuilder().fmt(1, 22050, 16).data16(samples).bytes(), 1, 22050, samples},
         {"three channels play as mono", WavBuilder().fmt(3, 8000, 16).data16(samples).bytes(), 1, 8000, samples},
-        {"data chunk claims more than the file holds", WavBuilder().fmt(2, 32000, 16).data16(samples, 1000000).bytes(), 2,
-         32000, samples},
-        {"data chunk claims 4 GiB", WavBuilder().fmt(2, 32000, 16).data16(samples, 0xFFFFFFFFu).bytes(), 2, 32000, samples},
+        {"data chunk claims more than the file holds", WavBuilder().fmt(2, 32000, 16).data16(samples, 1000000).bytes(),
+         2, 32000, samples},
+        {"data chunk claims 4 GiB", WavBuilder().fmt(2, 32000, 16).data16(samples, 0xFFFFFFFFu).bytes(), 2, 32000,
+         samples},
         {"data chunk claims less than it holds", WavBuilder().fmt(2, 32000, 16).data16(samples, 20).bytes(), 2, 32000,
          head(samples, 10)},
         {"odd data size drops the half sample", WavBuilder().fmt(1, 8000, 16).data16(samples, 9).bytes(), 1, 8000,

@@ -57,7 +57,12 @@ TEST_F(MidiFileTest, TempoChangeMidSongGivesExactTimesBeforeAndAfter)
     MidiTrackBuilder conductor;
     conductor.tempo(960, 1'000'000).tempo(960, 250'000).end_of_track();
     MidiTrackBuilder notes;
-    notes.note_on(0, 60).note_on(480, 61).note_on(480, 62).note_on(480, 63).note_on(480, 64).note_on(480, 65)
+    notes.note_on(0, 60)
+        .note_on(480, 61)
+        .note_on(480, 62)
+        .note_on(480, 63)
+        .note_on(480, 64)
+        .note_on(480, 65)
         .end_of_track();
     auto chart = parse(MidiBuilder().header(1, 2, kTpq).track(conductor).track(notes).bytes());
 
@@ -120,10 +125,8 @@ struct SmpteCase {
 TEST_F(MidiFileTest, SmpteDivisionCountsFramesAndIgnoresTempo)
 {
     const SmpteCase cases[] = {
-        {24, 10, 240, 1.0},
-        {25, 40, 2500, 2.5},
-        {30, 80, 1200, 0.5},
-        {29, 100, 3000, 1.001},  // 29 means 29.97 frames per second
+        {24, 10, 240, 1.0},           {25, 40, 2500, 2.5},
+        {30, 80, 1200, 0.5},          {29, 100, 3000, 1.001},  // 29 means 29.97 frames per second
         {29, 4, 30 * 4 * 600, 600.6},
     };
     for (const auto& c : cases) {
@@ -218,9 +221,9 @@ TEST_F(MidiFileTest, OtherMessagesAreSkippedByTheirLengths)
     // Every kind of channel message, SysEx, escapes and meta events whose payloads look like notes:
     // any wrong length would turn payload bytes into notes or lose the real ones.
     MidiTrackBuilder t;
-    t.channel_message(0, 0xC0, 1, {0x10})          // program change, 1 data byte
-        .running(0, {0x11})                        // running program change
-        .channel_message(0, 0xD0, 1, {0x40})       // channel pressure, 1 byte
+    t.channel_message(0, 0xC0, 1, {0x10})           // program change, 1 data byte
+        .running(0, {0x11})                         // running program change
+        .channel_message(0, 0xD0, 1, {0x40})        // channel pressure, 1 byte
         .channel_message(0, 0xB0, 1, {0x07, 0x64})  // control change, 2 bytes
         .channel_message(0, 0xE0, 1, {0x00, 0x40})  // pitch bend, 2 bytes
         .channel_message(0, 0xA0, 1, {0x3C, 0x20})  // key pressure, 2 bytes
@@ -273,7 +276,7 @@ TEST_F(MidiFileTest, SameTimeOrderIsOffsThenFlickMarkerThenFileOrder)
         bool on;
         int track;
     };
-    const Want want[] = {{74, true, 0}, {74, false, 0}, {61, false, 1}, {61, false, 1},
+    const Want want[] = {{74, true, 0},  {74, false, 0}, {61, false, 1}, {61, false, 1},
                          {116, true, 1}, {60, true, 0},  {62, true, 0},  {63, true, 1}};
     ASSERT_EQ(chart.events.size(), 8u);
     for (int i = 0; i < 8; ++i) {
@@ -346,32 +349,37 @@ std::vector<HostileCase> hostile_cases()
         {"RIFF instead of MThd", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'R', 'M', 'I', 'D'}, {}, false, "no MThd"});
     cases.push_back({"header cut short", MidiBuilder().header(0, 1, kTpq).truncated(10), {}, false, "inside the MThd"});
     cases.push_back({"header length below 6",
-                     MidiBuilder().chunk("MThd", {0, 0, 0, 1}).track(two_notes).bytes(), {}, false, "6 are needed"});
+                     MidiBuilder().chunk("MThd", {0, 0, 0, 1}).track(two_notes).bytes(),
+                     {},
+                     false,
+                     "6 are needed"});
     {
         MidiTrackBuilder t = two_notes;
         t.note_on(10, 62).end_of_track();
         auto full = MidiBuilder().header(0, 1, kTpq).track(t).bytes();
-        cases.push_back({"track chunk cut inside an event", MidiBytes(full.begin(), full.end() - 5), {60, 61}, false,
-                         "claims"});
+        cases.push_back(
+            {"track chunk cut inside an event", MidiBytes(full.begin(), full.end() - 5), {60, 61}, false, "claims"});
     }
     {
         MidiTrackBuilder t = two_notes;
         t.end_of_track();
         cases.push_back({"track length past the end",
-                         MidiBuilder().header(0, 1, kTpq).track_claiming(t, 0xFFFFFFFF).bytes(), {60, 61}, false,
+                         MidiBuilder().header(0, 1, kTpq).track_claiming(t, 0xFFFFFFFF).bytes(),
+                         {60, 61},
+                         false,
                          "claims 4294967295 bytes"});
     }
     {
         MidiTrackBuilder t = two_notes;
         t.raw({0x00, 0xFF, 0x01, 0x7F, 'x'}).note_on(0, 62).end_of_track();
-        cases.push_back({"meta length past the end of the track", single_track(t), {60, 61}, false,
-                         "past the end of the track"});
+        cases.push_back(
+            {"meta length past the end of the track", single_track(t), {60, 61}, false, "past the end of the track"});
     }
     {
         MidiTrackBuilder t = two_notes;
         t.raw({0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 0x01}).end_of_track();
-        cases.push_back({"sysex length past the end of the track", single_track(t), {60, 61}, false,
-                         "past the end of the track"});
+        cases.push_back(
+            {"sysex length past the end of the track", single_track(t), {60, 61}, false, "past the end of the track"});
     }
     {
         MidiTrackBuilder t = two_notes;
@@ -396,20 +404,22 @@ std::vector<HostileCase> hostile_cases()
         cases.push_back({"more tracks than stated", bytes, {60, 70, 61}, true, "2 are present"});
     }
     cases.push_back({"zero tracks", MidiBuilder().header(1, 0, kTpq).bytes(), {}, true, "no tracks"});
-    cases.push_back({"tracks stated, none present", MidiBuilder().header(1, 2, kTpq).bytes(), {}, false,
-                     "no track chunks"});
+    cases.push_back(
+        {"tracks stated, none present", MidiBuilder().header(1, 2, kTpq).bytes(), {}, false, "no track chunks"});
     {
         auto bytes = MidiBuilder().header(1, 0, kTpq).track(MidiTrackBuilder(two_notes).end_of_track()).bytes();
         cases.push_back({"zero tracks stated, one present", bytes, {60, 61}, true, "states 0 tracks"});
     }
     cases.push_back({"data byte with no status at the start",
-                     single_track(MidiTrackBuilder().running(0, {60, 100}).note_on(0, 61).end_of_track()), {}, false,
+                     single_track(MidiTrackBuilder().running(0, {60, 100}).note_on(0, 61).end_of_track()),
+                     {},
+                     false,
                      "no status"});
     {
         MidiTrackBuilder t = two_notes;
         t.raw({0x00, 0x90, 0x3C, 0x90}).end_of_track();
-        cases.push_back({"status byte where data belongs", single_track(t), {60, 61}, false,
-                         "where a data byte belongs"});
+        cases.push_back(
+            {"status byte where data belongs", single_track(t), {60, 61}, false, "where a data byte belongs"});
     }
     {
         auto bytes = MidiBuilder()
@@ -437,20 +447,35 @@ std::vector<HostileCase> hostile_cases()
                          .bytes();
         cases.push_back({"file ends inside a chunk header", bytes, {60, 61}, false, "inside a chunk header"});
     }
-    cases.push_back({"tempo of 0", single_track(MidiTrackBuilder().tempo(0, 0).note_on(480, 60).end_of_track()), {60},
-                     false, "tempo of 0"});
+    cases.push_back({"tempo of 0",
+                     single_track(MidiTrackBuilder().tempo(0, 0).note_on(480, 60).end_of_track()),
+                     {60},
+                     false,
+                     "tempo of 0"});
     cases.push_back({"tempo event of 2 bytes",
-                     single_track(MidiTrackBuilder().meta(0, 0x51, {1, 2}).note_on(480, 60).end_of_track()), {60},
-                     false, "tempo event of 2 bytes"});
-    cases.push_back({"division of 0", single_track(MidiTrackBuilder(two_notes).end_of_track(), 0), {60, 61}, false,
+                     single_track(MidiTrackBuilder().meta(0, 0x51, {1, 2}).note_on(480, 60).end_of_track()),
+                     {60},
+                     false,
+                     "tempo event of 2 bytes"});
+    cases.push_back({"division of 0",
+                     single_track(MidiTrackBuilder(two_notes).end_of_track(), 0),
+                     {60, 61},
+                     false,
                      "0 ticks per quarter"});
-    cases.push_back({"huge division", single_track(MidiTrackBuilder(two_notes).end_of_track(), 0x7FFF), {60, 61}, true,
+    cases.push_back({"huge division",
+                     single_track(MidiTrackBuilder(two_notes).end_of_track(), 0x7FFF),
+                     {60, 61},
+                     true,
                      "32767 ticks per quarter"});
     cases.push_back({"SMPTE with 0 ticks per frame",
                      single_track(MidiTrackBuilder(two_notes).end_of_track(), MidiBuilder::smpte_division(25, 0)),
-                     {60, 61}, false, "0 ticks per frame"});
+                     {60, 61},
+                     false,
+                     "0 ticks per frame"});
     cases.push_back({"SMPTE with 128 frames per second",
-                     single_track(MidiTrackBuilder(two_notes).end_of_track(), 0x80FF), {60, 61}, true,
+                     single_track(MidiTrackBuilder(two_notes).end_of_track(), 0x80FF),
+                     {60, 61},
+                     true,
                      "128 frames per second"});
     cases.push_back({"no end-of-track event", single_track(two_notes), {60, 61}, true, "no end-of-track"});
     {
@@ -497,9 +522,17 @@ TEST_F(MidiFileTest, HugeDivisionStillGivesExactTimes)
 TEST_F(MidiFileTest, EveryTruncationOfAValidFileKeepsAPrefixOfItsEvents)
 {
     MidiTrackBuilder t;
-    t.tempo(0, 400'000).note_on(0, 60).running(120, {62, 90}).sysex(0, {0x41, 0x10, 0xF7}).note_off(120, 60)
-        .text(0, "chorus").note_on(60, 116).running(5, {64, 0}).channel_message(10, 0xE0, 0, {0, 64})
-        .note_off(120, 116).end_of_track();
+    t.tempo(0, 400'000)
+        .note_on(0, 60)
+        .running(120, {62, 90})
+        .sysex(0, {0x41, 0x10, 0xF7})
+        .note_off(120, 60)
+        .text(0, "chorus")
+        .note_on(60, 116)
+        .running(5, {64, 0})
+        .channel_message(10, 0xE0, 0, {0, 64})
+        .note_off(120, 116)
+        .end_of_track();
     const auto full = MidiBuilder().header(0, 1, kTpq).track(t).bytes();
     const MidiChart whole = parse(full);
     ASSERT_TRUE(whole.complete);

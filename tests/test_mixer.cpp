@@ -67,8 +67,8 @@ TEST(MixerDecibels, LinearToDbAndBack)
 TEST(MixerBuses, FiveNamedBusesAndMaster)
 {
     Mixer m;
-    const std::vector<std::string> expected = {"Music", "Effects", "Music_live", "Effects_pads_live", "Skills_live",
-                                               "Master"};
+    const std::vector<std::string> expected = {"Music",       "Effects", "Music_live", "Effects_pads_live",
+                                               "Skills_live", "Master"};
     EXPECT_EQ(m.bus_names(), expected);
     for (const auto& b : expected) EXPECT_EQ(m.bus_volume_db(b), 0.0f) << b;
     EXPECT_TRUE(m.set_bus_volume_db("Skills_live", -12.5f));
@@ -841,7 +841,8 @@ TEST(MixerDevice, OpensTheSdlDeviceAndMixesInItsCallback)
         AudioPlayer p(m, "Music");
         p.set_stream(constant_stream(5.0, 44100, 1000));
         p.play();
-        for (int i = 0; i < 400 && m.frames_mixed() < 4096; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 400 && m.frames_mixed() < 4096; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_GE(m.frames_mixed(), 4096u);
         const double pos = p.playback_position();
         EXPECT_GT(pos, 0.0);

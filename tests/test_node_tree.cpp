@@ -190,7 +190,10 @@ TEST(Area, EnterAndExitFollowOverlapAndLayers)
     auto* other = tree.root()->add<Area>("other", 10);
     other->layer = "decor";
     int entered = 0, exited = 0;
-    zone->area_entered.connect([&](Area* a) { if (a == note) ++entered; else ADD_FAILURE() << "wrong layer"; });
+    zone->area_entered.connect([&](Area* a) {
+        if (a == note) ++entered;
+        else ADD_FAILURE() << "wrong layer";
+    });
     zone->area_exited.connect([&](Area*) { ++exited; });
     note->position = {200, 0};
     run_frames(tree, 1, 0.016);

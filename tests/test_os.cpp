@@ -27,10 +27,8 @@ public:
     ~EnvGuard()
     {
         for (const auto& [name, old] : m_saved) {
-            if (old)
-                setenv(name.c_str(), old->c_str(), 1);
-            else
-                unsetenv(name.c_str());
+            if (old) setenv(name.c_str(), old->c_str(), 1);
+            else unsetenv(name.c_str());
         }
         tzset();
     }
@@ -118,12 +116,9 @@ TEST_F(OsFolders, DocumentsFollowXdgConfigHome)
 TEST_F(OsFolders, UnusableUserDirsFallBackToHomeDocuments)
 {
     const std::vector<std::string> files = {
-        "XDG_DOCUMENTS_DIR=\"relative/docs\"\n",
-        "#XDG_DOCUMENTS_DIR=\"$HOME/Commented\"\n",
-        "XDG_DOCUMENTS_DIR=\"$HOME/unclosed\n",
-        "XDG_DOCUMENTS_DIR=\"\"\n",
-        std::string("\0\xff\xfe garbage \x01\x02", 14),
-        std::string(200000, 'x'),
+        "XDG_DOCUMENTS_DIR=\"relative/docs\"\n",        "#XDG_DOCUMENTS_DIR=\"$HOME/Commented\"\n",
+        "XDG_DOCUMENTS_DIR=\"$HOME/unclosed\n",         "XDG_DOCUMENTS_DIR=\"\"\n",
+        std::string("\0\xff\xfe garbage \x01\x02", 14), std::string(200000, 'x'),
     };
     for (const auto& text : files) {
         home.write(".config/user-dirs.dirs", text);
@@ -183,9 +178,18 @@ TEST(OsName, OverrideNormalisesKnownNames)
 TEST(OsLocale, NamesLoseEncodingAndModifier)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"es_AR.UTF-8", "es_AR"}, {"en_GB.utf8@euro", "en_GB"}, {"fr_FR", "fr_FR"}, {"es-MX", "es-MX"},
-        {"de_DE@euro", "de_DE"},  {"C", ""},                    {"C.UTF-8", ""},   {"POSIX", ""},
-        {"", ""},                 {"../../etc", ""},            {"es AR", ""},     {std::string(40, 'a'), ""},
+        {"es_AR.UTF-8", "es_AR"},
+        {"en_GB.utf8@euro", "en_GB"},
+        {"fr_FR", "fr_FR"},
+        {"es-MX", "es-MX"},
+        {"de_DE@euro", "de_DE"},
+        {"C", ""},
+        {"C.UTF-8", ""},
+        {"POSIX", ""},
+        {"", ""},
+        {"../../etc", ""},
+        {"es AR", ""},
+        {std::string(40, 'a'), ""},
     };
     for (const auto& [raw, expected] : cases) EXPECT_EQ(Os::clean_locale_name(raw), expected) << raw;
 }
@@ -231,8 +235,8 @@ TEST(OsTime, LocalTimeUsesTheClockAndTheTimeZone)
     };
     const std::vector<Case> cases = {
         {"UTC0", {2023, 11, 14, 22, 13, 20}},
-        {"<-03>3", {2023, 11, 14, 19, 13, 20}},   // Buenos Aires
-        {"<+09>-9", {2023, 11, 15, 7, 13, 20}},   // Tokyo: already the next day
+        {"<-03>3", {2023, 11, 14, 19, 13, 20}},  // Buenos Aires
+        {"<+09>-9", {2023, 11, 15, 7, 13, 20}},  // Tokyo: already the next day
     };
     for (const auto& c : cases) {
         env.set("TZ", c.tz);

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"band past the list", fresh_with([](Json& p) { p["selected_band"] = 10; }), kNoCards, false},
         BandCase{"negative band", fresh_with([](Json& p) { p["selected_band"] = -1; }), kNoCards, false},
         BandCase{"band number as text", fresh_with([](Json& p) { p["selected_band"] = "3"; }), kSchoolday, true},
-        BandCase{"band number out of int range", fresh_with([](Json& p) { p["selected_band"] = 1LL << 40; }), kSchoolday, true},
+        BandCase{"band number out of int range", fresh_with([](Json& p) { p["selected_band"] = 1LL << 40; }),
+                 kSchoolday, true},
         BandCase{"band number as a real", fresh_with([](Json& p) {
                      p["selected_band"] = 1.7;
                      p["bands"][1] = p["bands"][0];
@@ -78,9 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"slots of other kinds", fresh_with([](Json& p) {
                      p["bands"][0] = Json::array({1, true, nullptr, "", Json::object(), "dud_schoolday"});
                  }),
-                 BandCards{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "dud_schoolday"}, false},
-        BandCase{"a seventh slot is not part of the band", fresh_with([](Json& p) { p["bands"][0].push_back("extra"); }), kSchoolday,
-                 true},
+                 BandCards{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "dud_schoolday"},
+                 false},
+        BandCase{"a seventh slot is not part of the band",
+                 fresh_with([](Json& p) { p["bands"][0].push_back("extra"); }), kSchoolday, true},
         BandCase{"record not an object", Json::array({1, 2}), kNoCards, false}),
     case_name<BandCase>);
 
@@ -96,7 +98,7 @@ TEST(PlayerRecord, BandListCountsOnlyAList)
 TEST(PlayerRecord, DifficultyDefaultsToHardAndStaysInItsRange)
 {
     const std::pair<Json, int> cases[] = {
-        {Json(), 2},  {Json(0), 0},    {Json(3), 3},     {Json(7), 3},          {Json(-1), 0},
+        {Json(), 2},    {Json(0), 0},   {Json(3), 3},    {Json(7), 3},     {Json(-1), 0},
         {Json("1"), 2}, {Json(1.5), 1}, {Json(true), 2}, {Json(1e300), 2}, {Json(1LL << 40), 2},
     };
     for (const auto& [stored, diff] : cases) {
@@ -113,8 +115,8 @@ TEST(PlayerRecord, DifficultyDefaultsToHardAndStaysInItsRange)
 TEST(PlayerRecord, HoldingsAreWholeCountsAndNoneWhenMissing)
 {
     // Each holding names a key of the fresh record, with its starting count.
-    const std::pair<Holding, long long> fresh[] = {{Holding::StarCoins, 0},    {Holding::GachaStickers, 0},
-                                                   {Holding::GachaTicket4, 0}, {Holding::GachaTicket3, 0},
+    const std::pair<Holding, long long> fresh[] = {{Holding::StarCoins, 0},     {Holding::GachaStickers, 0},
+                                                   {Holding::GachaTicket4, 0},  {Holding::GachaTicket3, 0},
                                                    {Holding::EnergyDrinks, 10}, {Holding::LivePasses, 10}};
     const Json record = Vars::default_player_record();
     for (const auto& [what, count] : fresh) {
@@ -123,9 +125,17 @@ TEST(PlayerRecord, HoldingsAreWholeCountsAndNoneWhenMissing)
     }
 
     const std::pair<Json, long long> stored[] = {
-        {Json(5), 5},        {Json(-3), -3},     {Json(5.9), 5},          {Json(-5.9), -5},
-        {Json("5"), 0},      {Json(true), 0},    {Json(nullptr), 0},      {Json::array({5}), 0},
-        {Json(ULLONG_MAX), 0}, {Json(1e300), 0}, {Json(LLONG_MAX), LLONG_MAX},
+        {Json(5), 5},
+        {Json(-3), -3},
+        {Json(5.9), 5},
+        {Json(-5.9), -5},
+        {Json("5"), 0},
+        {Json(true), 0},
+        {Json(nullptr), 0},
+        {Json::array({5}), 0},
+        {Json(ULLONG_MAX), 0},
+        {Json(1e300), 0},
+        {Json(LLONG_MAX), LLONG_MAX},
     };
     for (const auto& [value, count] : stored) {
         Json p = Vars::default_player_record();
@@ -142,8 +152,9 @@ TEST(PlayerRecord, HoldingsAreWholeCountsAndNoneWhenMissing)
 TEST(PlayerRecord, EventPointsAreTheSecondOfThePair)
 {
     const std::pair<Json, long long> cases[] = {
-        {Json::array({1, 7}), 7},   {Json::array({1, 7.5}), 7}, {Json::array({1}), 0},
-        {Json::array({1, "7"}), 0}, {Json("7"), 0},             {Json(), 0},
+        {Json::array({1, 7}), 7}, {Json::array({1, 7.5}), 7},
+        {Json::array({1}), 0},    {Json::array({1, "7"}), 0},
+        {Json("7"), 0},           {Json(), 0},
     };
     for (const auto& [pair, points] : cases) {
         Json p = Vars::default_player_record();
@@ -230,13 +241,15 @@ TEST_P(SongProgress, BestScoreAndFullComboReadOnlyWhatIsThere)
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, SongProgress,
-    ::testing::Values(
-        ProgressCase{"fresh", Vars::new_progress_record(), 0, false, 0},
-        ProgressCase{"played", Json{{"score", {1, 2, 3, 4}}, {"full_combo", {false, false, true, false, false}}}, 3, true, 4},
-        ProgressCase{"short lists", Json{{"score", {1, 2, 3}}, {"full_combo", {true}}}, 3, false, 0},
-        ProgressCase{"values of other kinds", Json{{"score", {1, 2, "3", nullptr}}, {"full_combo", {0, 0, 1, 0}}}, 0, false, 0},
-        ProgressCase{"lists of other kinds", Json{{"score", 5}, {"full_combo", "yes"}}, 0, false, 0},
-        ProgressCase{"record of another kind", Json::array({1, 2, 3}), 0, false, 0}),
+    ::testing::Values(ProgressCase{"fresh", Vars::new_progress_record(), 0, false, 0},
+                      ProgressCase{"played",
+                                   Json{{"score", {1, 2, 3, 4}}, {"full_combo", {false, false, true, false, false}}}, 3,
+                                   true, 4},
+                      ProgressCase{"short lists", Json{{"score", {1, 2, 3}}, {"full_combo", {true}}}, 3, false, 0},
+                      ProgressCase{"values of other kinds",
+                                   Json{{"score", {1, 2, "3", nullptr}}, {"full_combo", {0, 0, 1, 0}}}, 0, false, 0},
+                      ProgressCase{"lists of other kinds", Json{{"score", 5}, {"full_combo", "yes"}}, 0, false, 0},
+                      ProgressCase{"record of another kind", Json::array({1, 2, 3}), 0, false, 0}),
     case_name<ProgressCase>);
 
 TEST(PlayerRecord, ProgressOfASongIsFoundInTheTableOfItsSet)
@@ -246,7 +259,9 @@ TEST(PlayerRecord, ProgressOfASongIsFoundInTheTableOfItsSet)
     EXPECT_EQ(pr::song_progress(fresh, "custom_songs", "example_song000"), nullptr);
     EXPECT_EQ(pr::song_progress(fresh, "live", "unknown"), nullptr);
     EXPECT_EQ(pr::song_progress(fresh_with([](Json& p) { p.erase("live_db"); }), "live", "example_song000"), nullptr);
-    EXPECT_EQ(pr::song_progress(fresh_with([](Json& p) { p["live_db"] = Json::array({1}); }), "live", "example_song000"), nullptr);
+    EXPECT_EQ(
+        pr::song_progress(fresh_with([](Json& p) { p["live_db"] = Json::array({1}); }), "live", "example_song000"),
+        nullptr);
     EXPECT_EQ(pr::progress_table_key("custom_songs"), "custom_songs_db");
 }
 

@@ -51,12 +51,10 @@ TEST_F(ChibiFigure, ReactionsEndInIdleAndAFailedChibiNeverJumps)
         const char* right_after;  // the animation playing once change_anim returns
     };
     const Case cases[] = {
-        {"fail", "jump", "idle"},          // a flick hit while failing
-        {"fail", "hit_note", "idle"},
-        {"fail", "jump_simple", "idle"},
-        {"good", "jump", "jump"},          // a fired skill
-        {"normal", "hit_note", "hit_note"},
-        {"normal", "jump_simple", "jump_simple"},
+        {"fail", "jump", "idle"},  // a flick hit while failing
+        {"fail", "hit_note", "idle"},       {"fail", "jump_simple", "idle"},
+        {"good", "jump", "jump"},  // a fired skill
+        {"normal", "hit_note", "hit_note"}, {"normal", "jump_simple", "jump_simple"},
         {"normal", "idle", "idle"},
     };
     for (const auto& c : cases) {
@@ -168,8 +166,9 @@ TEST_F(SkillDisplayShow, CharacterCrossesFromItsSideOfTheStage)
 {
     auto* sd = place<SkillDisplay>();
     const std::pair<const char*, const char*> cases[] = {
-        {"N1", "show_card_character_L_to_R"}, {"N2", "show_card_character_L_to_R"}, {"N3", "show_card_character_L_to_R"},
-        {"N4", "show_card_character_R_to_L"}, {"N5", "show_card_character_R_to_L"}, {"N6", "show_card_character_R_to_L"},
+        {"N1", "show_card_character_L_to_R"}, {"N2", "show_card_character_L_to_R"},
+        {"N3", "show_card_character_L_to_R"}, {"N4", "show_card_character_R_to_L"},
+        {"N5", "show_card_character_R_to_L"}, {"N6", "show_card_character_R_to_L"},
     };
     auto art = game->app.renderer().texture("character_cards/reded_live/character.png");
     ASSERT_TRUE(art);

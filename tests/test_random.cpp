@@ -29,8 +29,8 @@ std::vector<std::uint32_t> draws(engine::Random& r, const char* stream, int n = 
 std::string run_game(const test_support::TempDir& home, const std::string& args)
 {
     const std::string cmd = "HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home.path() / "data").string() +
-                            "' XDG_CONFIG_HOME='" + (home.path() / "config").string() + "' '" + ENCORE_BINARY +
-                            "' --headless " + args + " 2>/dev/null";
+        "' XDG_CONFIG_HOME='" + (home.path() / "config").string() + "' '" + ENCORE_BINARY + "' --headless " + args +
+        " 2>/dev/null";
     std::filesystem::create_directories(home.path() / "Documents");
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
@@ -127,8 +127,9 @@ TEST(SeededRuns, TheStarsOfALiveRepeatWithTheSeed)
     auto picture = [&](const std::string& seed, const std::string& name) {
         test_support::TempDir home("seeded-live-home");
         const auto file = dir.path() / name;
-        const std::string out = run_game(home, "--live live_songs/starting_line --autoplay --seed " + seed +
-                                                   " --screenshot '" + file.string() + "' --after 8");
+        const std::string out = run_game(home,
+                                         "--live live_songs/starting_line --autoplay --seed " + seed +
+                                             " --screenshot '" + file.string() + "' --after 8");
         EXPECT_EQ(out.rfind("exit", 0), std::string::npos) << out;
         return read_file(file);
     };

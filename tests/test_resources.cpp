@@ -44,11 +44,11 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& fil
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
         const std::uint32_t crc = crc32(data), size = static_cast<std::uint32_t>(data.size());
         put32(out, 0x04034b50);
-        put16(out, 10);      // version needed
-        put16(out, 0);       // flags
-        put16(out, 0);       // stored
-        put16(out, 0);       // time
-        put16(out, 0x21);    // date: 1980-01-01
+        put16(out, 10);    // version needed
+        put16(out, 0);     // flags
+        put16(out, 0);     // stored
+        put16(out, 0);     // time
+        put16(out, 0x21);  // date: 1980-01-01
         put32(out, crc);
         put32(out, size);
         put32(out, size);
@@ -68,11 +68,11 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& fil
         put32(central, size);
         put32(central, size);
         put16(central, static_cast<std::uint32_t>(name.size()));
-        put16(central, 0);   // extra
-        put16(central, 0);   // comment
-        put16(central, 0);   // disk
-        put16(central, 0);   // internal attributes
-        put32(central, 0);   // external attributes
+        put16(central, 0);  // extra
+        put16(central, 0);  // comment
+        put16(central, 0);  // disk
+        put16(central, 0);  // internal attributes
+        put32(central, 0);  // external attributes
         put32(central, offset);
         central += name;
     }
@@ -141,9 +141,10 @@ TEST_F(ResourceTree, ReadsThePackagedFolder)
 
 TEST_F(ResourceTree, PackFilesWinAndPackagedFilesStayVisible)
 {
-    write("data.zip", make_zip({{"assets/sfx/alert.wav", "pack alert"},
-                                {"assets/only_pack.txt", "pack only"},
-                                {"live_songs/d_song/song.ini", "[song]\nname=D\n"}}));
+    write("data.zip",
+          make_zip({{"assets/sfx/alert.wav", "pack alert"},
+                    {"assets/only_pack.txt", "pack only"},
+                    {"live_songs/d_song/song.ini", "[song]\nname=D\n"}}));
     ASSERT_EQ(m_res.mount_pack(path("data.zip")), engine::OK) << m_res.last_error();
 
     EXPECT_EQ(text_of(m_res.read("assets/sfx/alert.wav")), "pack alert");

@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultRecord,
                                            ResultCase{{120, 4, 1, 0, 0}, 70000, 1000, true, true, false, false},
                                            ResultCase{{100, 0, 0, 0, 1}, 50000, 1000, true, true, false, false},
                                            ResultCase{{50, 0, 0, 0, 0}, 1000, 1000, false, false, true, false},
-                                           ResultCase{{50, 0, 0, 0, 0}, 900, 1000, true, false, true, true}), test_support::CaseName());
+                                           ResultCase{{50, 0, 0, 0, 0}, 900, 1000, true, false, true, true}),
+                         test_support::CaseName());
 
 TEST(ResultRecordShapes, ANewBestFindsItsPlaceInAProgressRecordOfAnotherShape)
 {
@@ -240,7 +241,8 @@ TEST_F(RoadTest, ResultsSpeakerIsAMemberOfTheBandWhateverShapeTheBandListHas)
 TEST(Rewards, WorkedExampleOnHardDuringEventOne)
 {
     Vars v;
-    LiveReward r = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 20, 10000, 2, 0.9, 1, v.story_events["1"]);
+    LiveReward r = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 20, 10000, 2, 0.9, 1,
+                                               v.story_events["1"]);
     EXPECT_EQ(r.base_coins, 3);
     EXPECT_EQ(r.base_points, 5);
     EXPECT_EQ(r.member_bonus, 20);
@@ -264,15 +266,18 @@ TEST(Rewards, SpeedBonusBoundaries)
 TEST(Rewards, NoEventKeepsOnlyBaseCoinsAndEasyWithoutBonusCardsIsTenPercent)
 {
     Vars v;
-    LiveReward none = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 5, 1999, 3, 0.9, 0, v.story_events["0"]);
+    LiveReward none = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 5, 1999, 3, 0.9, 0,
+                                                  v.story_events["0"]);
     EXPECT_EQ(none.base_coins, 0);
     EXPECT_EQ(none.base_points, 0);
     EXPECT_EQ(none.total_bonus, 0);
-    Json band = Json::array({"satanya_highwaytohell", "satanya_highwaytohell", "satanya_highwaytohell", "satanya_highwaytohell",
-                             "satanya_highwaytohell", "satanya_highwaytohell"});
-    LiveReward easy = LiveClearedRewards::compute(player_record::band_slots(band), 36, 10000, 0, 0.9, 1, v.story_events["1"]);
+    Json band = Json::array({"satanya_highwaytohell", "satanya_highwaytohell", "satanya_highwaytohell",
+                             "satanya_highwaytohell", "satanya_highwaytohell", "satanya_highwaytohell"});
+    LiveReward easy =
+        LiveClearedRewards::compute(player_record::band_slots(band), 36, 10000, 0, 0.9, 1, v.story_events["1"]);
     EXPECT_EQ(easy.total_bonus, 10);
-    LiveReward half = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 30, 10000, 2, 0.9, 1, v.story_events["1"]);
+    LiveReward half = LiveClearedRewards::compute(player_record::band_slots(v.player["bands"][0]), 30, 10000, 2, 0.9, 1,
+                                                  v.story_events["1"]);
     EXPECT_EQ(half.base_coins, 5);
     EXPECT_EQ(half.bonus_coins, 6);  // 5.5 rounds away from zero
 }

@@ -25,12 +25,10 @@ namespace {
 // Signed and unsigned integers count as one type, as both read back as integers.
 ::testing::AssertionResult same_values_and_types(const Json& a, const Json& b, const std::string& where = "$")
 {
-    auto kind = [](const Json& j) {
-        return j.is_number_unsigned() ? Json::value_t::number_integer : j.type();
-    };
+    auto kind = [](const Json& j) { return j.is_number_unsigned() ? Json::value_t::number_integer : j.type(); };
     if (kind(a) != kind(b))
-        return ::testing::AssertionFailure() << where << ": " << a.type_name() << " " << a.dump() << " vs "
-                                             << b.type_name() << " " << b.dump();
+        return ::testing::AssertionFailure()
+            << where << ": " << a.type_name() << " " << a.dump() << " vs " << b.type_name() << " " << b.dump();
     if (a.is_object()) {
         if (a.size() != b.size()) return ::testing::AssertionFailure() << where << ": key counts differ";
         for (auto it = a.begin(); it != a.end(); ++it) {
@@ -67,9 +65,9 @@ Json full_player_record()
     record["score"] = Json::array({1000, 0, 987654, 0});
     record["full_combo"][2] = true;
     p["custom_songs_db"]["0cc175b9c0f1b6a831c399e269772661"] = record;
-    p["ratio"] = 1.0;      // a real that happens to be whole
-    p["speed"] = 0.1;      // a real without an exact binary form
-    p["tiny"] = 5e-324;    // the smallest positive double
+    p["ratio"] = 1.0;    // a real that happens to be whole
+    p["speed"] = 0.1;    // a real without an exact binary form
+    p["tiny"] = 5e-324;  // the smallest positive double
     p["empty_list"] = Json::array();
     p["empty_map"] = Json::object();
     p["nested"] = Json::array({Json::array({Json::array({1, 2.5, false, nullptr})}), {{"k", {{"deeper", "v"}}}}});
@@ -149,8 +147,8 @@ TEST_F(SaveDataTest, FoldersThatCannotBeMadeOrWrittenFail)
     };
     const Case cases[] = {
         {"the documents folder is missing (only one level is made)",
-         [](const fs::path& t, Vars& v) { v.user_path_root = (t / "NoDocuments" / "Encore").string(); },
-         engine::FAILED, "Resultado al crear directorio: 20"},
+         [](const fs::path& t, Vars& v) { v.user_path_root = (t / "NoDocuments" / "Encore").string(); }, engine::FAILED,
+         "Resultado al crear directorio: 20"},
         {"a file stands where the documents folder should be",
          [](const fs::path& t, Vars& v) {
              write_file(t / "Documents", std::string("x"));
@@ -277,7 +275,11 @@ TEST_F(SaveDataTest, DamagedFilesFailToOpenAndAreLeftAlone)
         {"salt changed", flip(20), engine::ERR_FILE_CORRUPT},
         {"nonce changed", flip(35), engine::ERR_FILE_CORRUPT},
         {"first cipher byte changed", flip(header), engine::ERR_FILE_CORRUPT},
-        {"tag changed", [](std::string s) { s.back() = static_cast<char>(s.back() ^ 0x80); return s; },
+        {"tag changed",
+         [](std::string s) {
+             s.back() = static_cast<char>(s.back() ^ 0x80);
+             return s;
+         },
          engine::ERR_FILE_CORRUPT},
         {"plain JSON text", [](std::string) { return std::string(R"({"player":{"name":"Mallory"}})"); },
          engine::ERR_FILE_UNRECOGNIZED},

@@ -18,8 +18,12 @@ TEST(SceneChanger, OldScreenStaysUntilCoverIsInThenChangeEndsOnce)
     engine::SceneTree tree;
     std::vector<std::string> swaps;
     std::vector<std::string> errors;
-    auto* sc = tree.root()->add<SceneChanger>([&](const std::string& n) { swaps.push_back(n); return 0; },
-                                              [&](const std::string& e) { errors.push_back(e); });
+    auto* sc = tree.root()->add<SceneChanger>(
+        [&](const std::string& n) {
+            swaps.push_back(n);
+            return 0;
+        },
+        [&](const std::string& e) { errors.push_back(e); });
     int changed = 0;
     sc->scene_changed.connect([&] { ++changed; });
     sc->change_scene("SelectSongScr");
@@ -53,8 +57,12 @@ TEST(SceneChanger, RequestDuringChangeRunsAfterIt)
 {
     engine::SceneTree tree;
     std::vector<std::string> swaps;
-    auto* sc = tree.root()->add<SceneChanger>([&](const std::string& n) { swaps.push_back(n); return 0; },
-                                              [](const std::string&) {});
+    auto* sc = tree.root()->add<SceneChanger>(
+        [&](const std::string& n) {
+            swaps.push_back(n);
+            return 0;
+        },
+        [](const std::string&) {});
     sc->change_scene("A");
     frames(tree, 0.05);
     sc->change_scene("B");

@@ -10,8 +10,8 @@
 #include "support/SongFolderBuilder.hpp"
 
 using test_support::GameFixture;
-using test_support::SongFolderBuilder;
 using test_support::song_ini;
+using test_support::SongFolderBuilder;
 
 class SelectSongTest : public GameFixture {
 protected:

@@ -28,9 +28,9 @@ namespace {
 
 // The card catalogue of the game: every card id with its stars.
 const std::map<std::string, int> kCatalogue = {
-    {"reded_schoolday", 1},  {"reded_live", 3},       {"darozo_schoolday", 1},
-    {"dud_schoolday", 2},    {"voduva_schoolday", 2}, {"vavoda_schoolday", 2},
-    {"devoz_schoolday", 2},  {"darozo_live", 3},      {"satanya_highwaytohell", 4},
+    {"reded_schoolday", 1}, {"reded_live", 3},       {"darozo_schoolday", 1},
+    {"dud_schoolday", 2},   {"voduva_schoolday", 2}, {"vavoda_schoolday", 2},
+    {"devoz_schoolday", 2}, {"darozo_live", 3},      {"satanya_highwaytohell", 4},
 };
 
 ServiceConfig default_config()
@@ -49,7 +49,8 @@ ServiceConfig small_config(const std::string& extra = "")
         "draws": [
             {"stars": 1, "weights": {"simple": 3, "special": 0}, "cards": ["a1", "b1"]},
             {"stars": 4, "weights": {"simple": 1, "special": 1}, "cards": ["a4"]}
-        ])" + extra + "}";
+        ])" +
+        extra + "}";
     std::string error;
     auto cfg = service::parse_config(text, "", error);
     if (!cfg) ADD_FAILURE() << error;
@@ -152,12 +153,12 @@ TEST(GachaponTest, VersionsBelowTheMinimumAreToldTheCurrentOne)
     };
     // Minimum [1, 0, 0] (the default configuration).
     const Case against_default[] = {
-        {"[0, 9, 9]", true}, {"[0, 99, 99]", true}, {"[0, 0, 0]", true},
-        {"[1, 0, 0]", false}, {"[1, 0, 1]", false}, {"[2, 0, 0]", false},
+        {"[0, 9, 9]", true},  {"[0, 99, 99]", true}, {"[0, 0, 0]", true},
+        {"[1, 0, 0]", false}, {"[1, 0, 1]", false},  {"[2, 0, 0]", false},
     };
     // Minimum [1, 2, 3]: each part counts as a number, the first differing part decides.
     const Case against_small[] = {
-        {"[1, 2, 2]", true},  {"[1, 1, 9]", true},   {"[0, 10, 10]", true}, {"[1, 2, 3]", false},
+        {"[1, 2, 2]", true},   {"[1, 1, 9]", true},  {"[0, 10, 10]", true}, {"[1, 2, 3]", false},
         {"[1, 10, 0]", false}, {"[1, 3, 0]", false}, {"[2, 0, 0]", false},
     };
     const std::pair<ServiceConfig, const std::vector<Case>> tables[] = {
@@ -274,8 +275,13 @@ TEST(EventDateTest, BodyMustBeAJsonObjectWithinTheCap)
     const ServiceConfig cfg = small_config(R"(, "event_end": "2030-06-30T12:00:00Z")");
     const auto before = *cfg.event_end - 1h;
     const std::pair<std::string, int> cases[] = {
-        {R"({"data": null})", 200}, {"{}", 200},   {"", 400},   {"null", 400},
-        {"[]", 400},                {"{", 400},    {"{\"data\": null}" + std::string(cfg.max_json_bytes, ' '), 413},
+        {R"({"data": null})", 200},
+        {"{}", 200},
+        {"", 400},
+        {"null", 400},
+        {"[]", 400},
+        {"{", 400},
+        {"{\"data\": null}" + std::string(cfg.max_json_bytes, ' '), 413},
     };
     for (const auto& [body, status] : cases) {
         const Reply r = service::handle_check_event_date(cfg, body, before);
@@ -332,7 +338,8 @@ TEST(ServiceConfigTest, MistakesAreNamedByTheirField)
         {R"({"draws": [{"stars": 1, "weights": {"simple": 0}, "cards": ["a"]}]})", "add up to 0"},
         {R"({"draws": [{"stars": 1, "weights": {"simple": 1}, "cards": ["a", "a"]}]})", "listed twice"},
         {R"({"draws": [{"stars": 1, "weights": {"simple": 1}, "cards": ["a"]},
-                      {"stars": 1, "weights": {"simple": 1}, "cards": ["b"]}]})", "appears twice"},
+                      {"stars": 1, "weights": {"simple": 1}, "cards": ["b"]}]})",
+         "appears twice"},
         {R"({"draws": [{"stars": 1, "weights": {"simple": 1}, "cards": ["Bad Id"]}]})", "card id"},
         {R"({"draws": [{"weights": {"simple": 1}, "cards": ["a"]}]})", "stars is missing"},
         {R"({"draws": [{"stars": 1, "weights": {"simple": 1}, "cards": ["a"], "odds": 1}]})", "unknown key \"odds\""},

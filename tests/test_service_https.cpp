@@ -45,7 +45,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::set<std::string> kCardIds = {
-    "reded_schoolday", "reded_live",       "darozo_schoolday", "dud_schoolday",         "voduva_schoolday",
+    "reded_schoolday",  "reded_live",      "darozo_schoolday", "dud_schoolday",         "voduva_schoolday",
     "vavoda_schoolday", "devoz_schoolday", "darozo_live",      "satanya_highwaytohell",
 };
 
@@ -99,9 +99,8 @@ protected:
         config.port = 0;
         config.read_timeout_ms = 500;
         config.threads = 4;
-        now_seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                          (*config.event_end - 24h).time_since_epoch())
-                          .count();
+        now_seconds =
+            std::chrono::duration_cast<std::chrono::seconds>((*config.event_end - 24h).time_since_epoch()).count();
     }
 
     ~ServiceHttpsTest() override
@@ -393,7 +392,8 @@ std::string first_line(int fd, std::chrono::milliseconds limit = 10000ms)
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (text.find('\n') == std::string::npos && text.size() < 4096) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) != 1) break;

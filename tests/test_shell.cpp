@@ -76,13 +76,17 @@ TEST_P(ButtonIcon, ShowsTheNameOfTheLayout)
     EXPECT_EQ(icon->plate_shown(), c.plate);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ButtonIcon,
-    ::testing::Values(IconCase{"xbox", "B", "A", true, false, false, true}, IconCase{"key", "B", "Enter", false, false, true, true},
-                      IconCase{"key", "N4", "J", false, true, false, true}, IconCase{"play", "A", "CIRCLE", true, false, false, true},
-                      IconCase{"key", "UP", "UP", true, false, false, false}, IconCase{"key", "ESC", "ESC", false, true, false, true},
-                      IconCase{"xbox", "L", "LB", true, false, false, false}, IconCase{"play", "N2", "LEFT", true, false, false, true},
-                      IconCase{"hidden", "B", "", false, false, false, false}), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Layouts, ButtonIcon,
+                         ::testing::Values(IconCase{"xbox", "B", "A", true, false, false, true},
+                                           IconCase{"key", "B", "Enter", false, false, true, true},
+                                           IconCase{"key", "N4", "J", false, true, false, true},
+                                           IconCase{"play", "A", "CIRCLE", true, false, false, true},
+                                           IconCase{"key", "UP", "UP", true, false, false, false},
+                                           IconCase{"key", "ESC", "ESC", false, true, false, true},
+                                           IconCase{"xbox", "L", "LB", true, false, false, false},
+                                           IconCase{"play", "N2", "LEFT", true, false, false, true},
+                                           IconCase{"hidden", "B", "", false, false, false, false}),
+                         test_support::CaseName());
 
 TEST_F(ShellTest, IconPressAnimationFollowsTheShownName)
 {

@@ -90,7 +90,8 @@ struct SongDBTest : ::testing::Test {
     }
     bool console_mentions(const std::string& part) const
     {
-        return std::any_of(console.begin(), console.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(console.begin(), console.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     // The registry of the next run of the game: it loads the save the last one wrote.
     Vars next_run()
@@ -147,7 +148,8 @@ TEST_F(SongDBTest, GeneratedIdIsWrittenBackAndStaysAcrossScansAndRuns)
     EXPECT_EQ(ini.get_string("song", "id"), id);
     EXPECT_EQ(ini.get_string("song", "name"), "Mine");
     EXPECT_EQ(ini.get_int("diff", "pro"), 4);
-    EXPECT_EQ(fs::status(ini_path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(ini_path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_FALSE(fs::exists(ini_path.string() + engine::kReplaceTempSuffix));
 
     // Later: the clock has moved, the id has not.
@@ -222,8 +224,7 @@ TEST_F(SongDBTest, AFailedSaveFolderCheckStopsTheScan)
     EXPECT_EQ(scan(), ScanResult(engine::ERR_FILE_NOT_FOUND));
     EXPECT_EQ(vars.scanned_songs["custom_songs"], false);
     EXPECT_FALSE(vars.player["custom_songs_db"].contains("s"));
-    EXPECT_EQ(SongDB(vars, nullptr, &os).read_songs("karaoke"),
-              ScanResult(engine::ERR_INVALID_PARAMETER));
+    EXPECT_EQ(SongDB(vars, nullptr, &os).read_songs("karaoke"), ScanResult(engine::ERR_INVALID_PARAMETER));
 }
 
 TEST_F(SongDBTest, TwoFoldersWithOneIdGiveOneEntryShowingTheLaterFolder)
@@ -235,7 +236,9 @@ TEST_F(SongDBTest, TwoFoldersWithOneIdGiveOneEntryShowingTheLaterFolder)
     ASSERT_EQ(scan(), ScanResult(kOK));
     EXPECT_EQ(keys_of(table()), (std::vector<std::string>{"dup", "other"}));
     EXPECT_EQ(table()["dup"], (OrderedJson{{"name_dir", "c second"}, {"name", "Second"}}));
-    EXPECT_EQ(std::count_if(console.begin(), console.end(), [](const std::string& l) { return l == "dup no esta en dic (songdb)"; }), 1);
+    EXPECT_EQ(std::count_if(console.begin(), console.end(),
+                            [](const std::string& l) { return l == "dup no esta en dic (songdb)"; }),
+              1);
 }
 
 TEST_F(SongDBTest, NamesWithBlanksAndAccentsAreListedInByteOrder)
@@ -323,19 +326,22 @@ TEST_F(SongDBTest, SongIniAsPlayersWriteIt)
         int hard;
     };
     const Case cases[] = {
-        {"bom crlf", "\xEF\xBB\xBF[song]\r\nid = \"q1\"\r\nname = \"Bom\"\r\nartist = \"Crlf\"\r\n[diff]\r\nhard = 6\r\n",
-         "Bom", "Crlf", 6},
-        {"spaces", "[song]\n  id=q2\nname   =   \"Spaced Out\"  \n\tartist\t=\tTabbed\n[diff]\nhard=7\n",
-         "Spaced Out", "Tabbed", 7},
-        {"letter case", "[DIFF]\nHARD = 8\n[Song]\nNAME = \"Loud\"\nArtist = \"Caps\"\nId = \"q3\"\n", "Loud", "Caps", 8},
+        {"bom crlf",
+         "\xEF\xBB\xBF[song]\r\nid = \"q1\"\r\nname = \"Bom\"\r\nartist = \"Crlf\"\r\n[diff]\r\nhard = 6\r\n", "Bom",
+         "Crlf", 6},
+        {"spaces", "[song]\n  id=q2\nname   =   \"Spaced Out\"  \n\tartist\t=\tTabbed\n[diff]\nhard=7\n", "Spaced Out",
+         "Tabbed", 7},
+        {"letter case", "[DIFF]\nHARD = 8\n[Song]\nNAME = \"Loud\"\nArtist = \"Caps\"\nId = \"q3\"\n", "Loud", "Caps",
+         8},
         {"comments",
          "; made by hand\n# another comment\n[song]\nid = \"q4\" ; trailing\nname = \"Commented\" # trailing\n"
          "artist = Bare Words ; note\n[diff]\nhard = 9 # nine\n",
          "Commented", "Bare Words", 9},
         {"unquoted", "[song]\nid = q5\nname = Plain Name\nartist = 'Single'\n[diff]\nhard = \"10\"\n", "Plain Name",
          "Single", 10},
-        {"duplicates", "[song]\nid = \"q6\"\nname = \"Old\"\nname = \"New\"\n[diff]\nhard = 1\n[song]\nartist = \"Later\"\n"
-                       "[diff]\nhard = 11\n",
+        {"duplicates",
+         "[song]\nid = \"q6\"\nname = \"Old\"\nname = \"New\"\n[diff]\nhard = 1\n[song]\nartist = \"Later\"\n"
+         "[diff]\nhard = 11\n",
          "New", "Later", 11},
         {"no diff", "[song]\nid = \"q7\"\n", "Unknown", "Unknown", 0},
     };
@@ -410,8 +416,9 @@ TEST_F(SongDBTest, HugeSongIniIsReadOrSkippedWithALine)
 TEST_F(SongDBTest, DescriptionOfACustomSong)
 {
     const auto ogg = audio_fixtures::encode_ogg_vorbis(audio_fixtures::sine_float(22050, 22050, 2), 22050, 2);
-    songs->song("full", "[song]\nid = \"full\"\nname = \"Full\"\nartist = \"Band\"\nalbum = \"LP\"\nbeatmaker = \"Me\"\n"
-                        "lock_id = \"1_3\"\n[diff]\neasy = 1\nmedium = 3\nhard = 5\npro = 12\n",
+    songs->song("full",
+                "[song]\nid = \"full\"\nname = \"Full\"\nartist = \"Band\"\nalbum = \"LP\"\nbeatmaker = \"Me\"\n"
+                "lock_id = \"1_3\"\n[diff]\neasy = 1\nmedium = 3\nhard = 5\npro = 12\n",
                 {"notes.mid", "cover.jpg", "video.ogv"});
     songs->file("full", "guitar.ogg", ogg);
     songs->song("bare", "[song]\nid = \"bare\"\n", {"notes.mid"});

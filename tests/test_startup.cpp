@@ -75,7 +75,10 @@ protected:
         }
         return true;
     }
-    bool reaches(const std::string& screen) { return run_until([&] { return game->current_screen_name() == screen; }); }
+    bool reaches(const std::string& screen)
+    {
+        return run_until([&] { return game->current_screen_name() == screen; });
+    }
     // Boots with the pack's download pointed at nothing that answers, unless a test points it elsewhere.
     void boot_startup(const std::function<void(GameOptions&)>& more = {})
     {
@@ -127,12 +130,11 @@ TEST_F(StartupTest, SplashShowsTheVersionAndTakesAcceptOnlyAfterTheAnimations)
 TEST(PlayerName, RuleOfLengthEndsAndRefusedCharacters)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"Abcde", true},        {"Abcd", false},       {"", false},           {" Abcde", false},
-        {"Abcde ", false},      {"\tAbcde", false},    {"Abcde\n", false},    {"Ab cde", true},
-        {"Ab\tcde", true},      {"Ñandú", true},       {"Ñand", false},       {"Abc:de", false},
-        {"Abc/de", false},      {"Abc\\de", false},    {"Abc?de", false},     {"Abc*de", false},
-        {"Abc\"de", false},     {"Abc|de", false},     {"Abc%de", false},     {"Abc<de", false},
-        {"Abc>de", false},      {"Rocker Girl 2", true},
+        {"Abcde", true},    {"Abcd", false},         {"", false},       {" Abcde", false},  {"Abcde ", false},
+        {"\tAbcde", false}, {"Abcde\n", false},      {"Ab cde", true},  {"Ab\tcde", true},  {"Ñandú", true},
+        {"Ñand", false},    {"Abc:de", false},       {"Abc/de", false}, {"Abc\\de", false}, {"Abc?de", false},
+        {"Abc*de", false},  {"Abc\"de", false},      {"Abc|de", false}, {"Abc%de", false},  {"Abc<de", false},
+        {"Abc>de", false},  {"Rocker Girl 2", true},
     };
     for (const auto& [name, ok] : cases) EXPECT_EQ(CheckSaveData::is_valid_player_name(name), ok) << '"' << name << '"';
 }
@@ -255,7 +257,9 @@ TEST_F(StartupTest, AFolderThatCannotBeWrittenAsksForPermissionAndRetryChecksAga
 {
     boot_startup();
     // The game folder's name is taken by a file, so nothing can be written in it.
-    { std::ofstream(game->vars.user_path_root) << "not a folder"; }
+    {
+        std::ofstream(game->vars.user_path_root) << "not a folder";
+    }
     auto* s = open<CheckSaveData>("CheckSaveData");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(game->error_msg->text(), game->tr("NOPERMISSION_NOTICE"));
@@ -354,16 +358,17 @@ protected:
                 res.set_content("no pack here", "text/plain");
                 return;
             }
-            res.set_content_provider(pack.size(), "application/zip", [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                // Sent in steps the test can hold: up to one byte short of a MiB, then the MiB, then the rest.
-                if (offset == kMiB - 1) first_step.wait();
-                if (offset == kMiB) second_step.wait();
-                if (cut_at && offset >= cut_at) return false;
-                std::size_t end = offset < kMiB - 1 ? kMiB - 1 : offset < kMiB ? kMiB : pack.size();
-                if (cut_at) end = std::min<std::size_t>(end, cut_at);
-                end = std::min(end, offset + 256 * 1024);
-                return sink.write(pack.data() + offset, end - offset);
-            });
+            res.set_content_provider(
+                pack.size(), "application/zip", [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    // Sent in steps the test can hold: up to one byte short of a MiB, then the MiB, then the rest.
+                    if (offset == kMiB - 1) first_step.wait();
+                    if (offset == kMiB) second_step.wait();
+                    if (cut_at && offset >= cut_at) return false;
+                    std::size_t end = offset < kMiB - 1 ? kMiB - 1 : offset < kMiB ? kMiB : pack.size();
+                    if (cut_at) end = std::min<std::size_t>(end, cut_at);
+                    end = std::min(end, offset + 256 * 1024);
+                    return sink.write(pack.data() + offset, end - offset);
+                });
         });
         server->start();
     }
@@ -384,8 +389,14 @@ protected:
         capture_console();
     }
     fs::path pack_file() const { return ScrDownloadData::pack_path(*game); }
-    bool console_has(const std::string& line) const { return std::find(console.begin(), console.end(), line) != console.end(); }
-    bool mounted() const { return game->resources.real_path_hint("assets/vn/bg/black.jpg").find("data.zip") != std::string::npos; }
+    bool console_has(const std::string& line) const
+    {
+        return std::find(console.begin(), console.end(), line) != console.end();
+    }
+    bool mounted() const
+    {
+        return game->resources.real_path_hint("assets/vn/bg/black.jpg").find("data.zip") != std::string::npos;
+    }
     bool downloads_to_the_end(ScrDownloadData* s)
     {
         first_step.open();
@@ -452,7 +463,8 @@ TEST_F(DataPackTest, APackCutOffMidDownloadIsNeverMountedAndIsFetchedAgainNextSt
     cut_at = pack.size() / 2;
     auto* s = open<ScrDownloadData>("ScrDownloadData");
     ASSERT_TRUE(downloads_to_the_end(s));
-    EXPECT_EQ(s->status_text().rfind("Request completed ERROR: " + std::to_string(engine::CONNECTION_ERROR) + "-", 0), 0u)
+    EXPECT_EQ(s->status_text().rfind("Request completed ERROR: " + std::to_string(engine::CONNECTION_ERROR) + "-", 0),
+              0u)
         << s->status_text();
     EXPECT_FALSE(console_has("true"));
     EXPECT_FALSE(mounted());
@@ -498,7 +510,8 @@ TEST_F(DataPackTest, FailuresShowTheCodesAndRetryDownloadsOnceTheServerIsBack)
         std::string status;
     };
     const Failure cases[] = {
-        {"server stopped", [this] { server->stop(); }, "Request completed ERROR: " + std::to_string(engine::CANT_CONNECT) + "-0"},
+        {"server stopped", [this] { server->stop(); },
+         "Request completed ERROR: " + std::to_string(engine::CANT_CONNECT) + "-0"},
         {"not found", [this] { not_found = true; }, "Request completed ERROR: 0-404"},
         {"untrusted certificate",
          [this] {
@@ -554,7 +567,8 @@ TEST(DataPackText, WholeMegabytesOfTheBytesReceived)
 {
     const std::pair<std::int64_t, int> cases[] = {{0, 0}, {1048575, 0}, {1048576, 1}, {5 * 1048576 + 3, 5}};
     for (const auto& [bytes, mb] : cases)
-        EXPECT_EQ(ScrDownloadData::progress_text(bytes), "Aprox. " + std::to_string(mb) + " megabytes downloaded") << bytes;
+        EXPECT_EQ(ScrDownloadData::progress_text(bytes), "Aprox. " + std::to_string(mb) + " megabytes downloaded")
+            << bytes;
 }
 
 #endif

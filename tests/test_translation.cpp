@@ -17,7 +17,9 @@ const char* const kTable =
     "# Message box\n"
     "\n"
     "BTN_OK\tOK\tAceptar\n"
-    "YOURSTAMINABARISEMPTY\tYour stamina bar is empty!\t\xC2\xA1Tu barra de energ\xC3\xAD" "a est\xC3\xA1 vac\xC3\xAD" "a!\n"
+    "YOURSTAMINABARISEMPTY\tYour stamina bar is empty!\t\xC2\xA1Tu barra de energ\xC3\xAD"
+    "a est\xC3\xA1 vac\xC3\xAD"
+    "a!\n"
     "desc_score_increase\tAdds %d points to every note for %s seconds\tSuma %d puntos a cada nota durante %s segundos\n"
     "LEVEL\tLvl %s\tNiv %s\n"
     "DISCOUNT\t%d%% off\t%d%% de descuento\n"
@@ -49,7 +51,10 @@ TEST(Translation, LooksUpEveryLanguageWithFallbacks)
         {"en_GB", "BTN_OK", "OK"},
         {"fr_FR", "BTN_OK", "OK"},
         {"", "BTN_OK", "OK"},
-        {"es", "YOURSTAMINABARISEMPTY", "\xC2\xA1Tu barra de energ\xC3\xAD" "a est\xC3\xA1 vac\xC3\xAD" "a!"},
+        {"es", "YOURSTAMINABARISEMPTY",
+         "\xC2\xA1Tu barra de energ\xC3\xAD"
+         "a est\xC3\xA1 vac\xC3\xAD"
+         "a!"},
         {"es", "ONLY_EN", "English only"},  // empty cell: English stands in
         {"es", "SHORT_ROW", "No Spanish column"},
         {"es", "Plain text shown as is", "Plain text shown as is"},
@@ -107,16 +112,15 @@ TEST(Translation, SignalsAChangeOfLocaleOnly)
 TEST(Translation, SkipsDamagedLinesAndKeepsTheRest)
 {
     Translation t;
-    const std::string table =
-        "\xEF\xBB\xBF# comment before the header\r\n"
-        "key\ten\tes\r\n"
-        "GOOD\tGood\tBueno\r\n"
-        "NO_TAB_AT_ALL\r\n"
-        "TOO\tmany\tcolumns\there\r\n"
-        "\tno key\tsin clave\r\n"
-        "BAD_UTF8\t\xFF\xFE\tmal\r\n"
-        "   \t  \r\n"
-        "LAST\tLast\t\xC3\x9Altimo";  // no final line end
+    const std::string table = "\xEF\xBB\xBF# comment before the header\r\n"
+                              "key\ten\tes\r\n"
+                              "GOOD\tGood\tBueno\r\n"
+                              "NO_TAB_AT_ALL\r\n"
+                              "TOO\tmany\tcolumns\there\r\n"
+                              "\tno key\tsin clave\r\n"
+                              "BAD_UTF8\t\xFF\xFE\tmal\r\n"
+                              "   \t  \r\n"
+                              "LAST\tLast\t\xC3\x9Altimo";  // no final line end
     EXPECT_EQ(t.load_tsv(table), engine::OK);
     EXPECT_EQ(t.skipped_lines(), 4u);
     EXPECT_NE(t.load_message().find("line 4"), std::string::npos) << t.load_message();
@@ -160,12 +164,12 @@ TEST(Translation, TablesAddUpAndAnyNumberOfLanguagesWork)
         const char* text;
     };
     const Case cases[] = {
-        {"en", "HELLO", "Hi"},         // the later table replaced the English text
-        {"es", "HELLO", "Hola"},       // and kept the Spanish one
+        {"en", "HELLO", "Hi"},    // the later table replaced the English text
+        {"es", "HELLO", "Hola"},  // and kept the Spanish one
         {"fr_CA", "HELLO", "Salut"},
         {"pt_BR", "HELLO", "Ol\xC3\xA1"},
         {"pt-br", "HELLO", "Ol\xC3\xA1"},
-        {"pt_PT", "HELLO", "Hi"},      // no "pt" column: English
+        {"pt_PT", "HELLO", "Hi"},  // no "pt" column: English
         {"pt_BR", "BYE", "Bye"},
         {"es", "NEW", "New"},
         {"fr", "NEW", "Nouveau"},

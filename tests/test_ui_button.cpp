@@ -136,14 +136,14 @@ TEST_F(UiButton, HitTestFollowsTheParentsTransform)
     auto* big = scaled->add<Button>("big", "", Vec2{50, 20});  // covers x 500..600, y 400..440
     auto* turned = tree.root()->add<Node>("turned");
     turned->position = {900, 300};
-    turned->rotation = kPi / 2;  // local (x, y) lands on (900 - y, 300 + x)
+    turned->rotation = kPi / 2;                                   // local (x, y) lands on (900 - y, 300 + x)
     auto* side = turned->add<Button>("side", "", Vec2{100, 20});  // covers x 880..900, y 300..400
     struct Case {
         Button* b;
         Vec2 p;
         bool inside;
-    } cases[] = {{big, {590, 435}, true},   {big, {610, 420}, false}, {big, {540, 445}, false},
-                 {side, {890, 390}, true},  {side, {910, 350}, false}, {side, {890, 290}, false}};
+    } cases[] = {{big, {590, 435}, true},  {big, {610, 420}, false},  {big, {540, 445}, false},
+                 {side, {890, 390}, true}, {side, {910, 350}, false}, {side, {890, 290}, false}};
     for (const Case& c : cases) EXPECT_EQ(c.b->has_point(c.p), c.inside) << c.b->name() << " " << c.p.x << "," << c.p.y;
 
     int presses = 0;

@@ -73,7 +73,7 @@ TEST_F(UiDraw, ListCutsItsItemsAndPutsTheClipBack)
     after->position = {600, 500};
     draw();
     EXPECT_TRUE(same(pixel(250, 125), kRed));
-    EXPECT_TRUE(same(pixel(250, 295), kRed));   // item 3, inside the list
+    EXPECT_TRUE(same(pixel(250, 295), kRed));    // item 3, inside the list
     EXPECT_TRUE(same(pixel(250, 310), kBlack));  // item 3's lower part, past the edge
     EXPECT_TRUE(same(pixel(250, 360), kBlack));  // item 4, wholly outside
     EXPECT_TRUE(same(pixel(620, 520), kGreen));  // drawn after the list: not clipped

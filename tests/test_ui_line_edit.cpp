@@ -139,14 +139,18 @@ TEST_F(UiLineEdit, BrokenAndControlInputIsDropped)
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"a\xC3", "a"},                 // cut sequence
-        {"b\xFF\xFE" "c", "bc"},        // bytes never valid
-        {"d\x01\x7F\n\te", "de"},       // control characters
-        {"\xED\xA0\x80" "f", "f"},      // a surrogate
-        {"\xC0\xAF\xE0\x80\xAFg", "g"}, // overlong forms
-        {"\x80\xBFh", "h"},             // stray continuation bytes
-        {"\xC2\x85i", "i"},             // a C1 control
-        {"\xF4\x90\x80\x80j", "j"},     // beyond U+10FFFF
+        {"a\xC3", "a"},  // cut sequence
+        {"b\xFF\xFE"
+         "c",
+         "bc"},                    // bytes never valid
+        {"d\x01\x7F\n\te", "de"},  // control characters
+        {"\xED\xA0\x80"
+         "f",
+         "f"},                           // a surrogate
+        {"\xC0\xAF\xE0\x80\xAFg", "g"},  // overlong forms
+        {"\x80\xBFh", "h"},              // stray continuation bytes
+        {"\xC2\x85i", "i"},              // a C1 control
+        {"\xF4\x90\x80\x80j", "j"},      // beyond U+10FFFF
     };
     for (const Case& c : cases) {
         edit->set_text("");
@@ -258,22 +262,26 @@ TEST(UiUtf8, SequenceLengthAcceptsWellFormedSequencesOnly)
 {
     const std::pair<std::string, std::size_t> cases[] = {
         {"a", 1},
-        {"\xC3\xB1", 2},                 // ñ
-        {"\xE2\x82\xAC", 3},             // €
-        {"\xF0\x9F\x8E\xB8", 4},         // a guitar
-        {"\xF4\x8F\xBF\xBF", 4},         // U+10FFFF, the last code point
-        {"\xED\x9F\xBF", 3},             // U+D7FF, just before the surrogates
-        {"\xC3", 0},                     // cut off
-        {"\xE2\x82", 0},                 // cut off
-        {"\xC3" "a", 0},                 // not followed by a continuation byte
-        {"\x80", 0},                     // a continuation byte alone
-        {"\xC0\xAF", 0},                 // overlong '/'
-        {"\xE0\x80\xAF", 0},             // overlong '/'
-        {"\xF0\x80\x80\xAF", 0},         // overlong '/'
-        {"\xED\xA0\x80", 0},             // a surrogate
-        {"\xF4\x90\x80\x80", 0},         // past U+10FFFF
-        {"\xF5\x80\x80\x80", 0},         // no such lead byte
-        {"\xE2\x82\xAC" "\x80", 3},      // a stray byte after the sequence is not part of it
+        {"\xC3\xB1", 2},          // ñ
+        {"\xE2\x82\xAC", 3},      // €
+        {"\xF0\x9F\x8E\xB8", 4},  // a guitar
+        {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF, the last code point
+        {"\xED\x9F\xBF", 3},      // U+D7FF, just before the surrogates
+        {"\xC3", 0},              // cut off
+        {"\xE2\x82", 0},          // cut off
+        {"\xC3"
+         "a",
+         0},                      // not followed by a continuation byte
+        {"\x80", 0},              // a continuation byte alone
+        {"\xC0\xAF", 0},          // overlong '/'
+        {"\xE0\x80\xAF", 0},      // overlong '/'
+        {"\xF0\x80\x80\xAF", 0},  // overlong '/'
+        {"\xED\xA0\x80", 0},      // a surrogate
+        {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", 0},  // no such lead byte
+        {"\xE2\x82\xAC"
+         "\x80",
+         3},  // a stray byte after the sequence is not part of it
     };
     for (const auto& [text, length] : cases) {
         EXPECT_EQ(utf8_sequence_length(text, 0), length) << text;
@@ -282,5 +290,11 @@ TEST(UiUtf8, SequenceLengthAcceptsWellFormedSequencesOnly)
     EXPECT_EQ(utf8_sequence_length("ab", 2), 0u);
     EXPECT_TRUE(utf8_valid(""));
     // Cleaning keeps the well-formed sequences and drops controls, C1 ones included.
-    EXPECT_EQ(utf8_clean("a\xC2\x85" "b\xC2\xA0" "c\x7F\xED\xA0\x80" "d", 10), "ab\xC2\xA0" "cd");
+    EXPECT_EQ(utf8_clean("a\xC2\x85"
+                         "b\xC2\xA0"
+                         "c\x7F\xED\xA0\x80"
+                         "d",
+                         10),
+              "ab\xC2\xA0"
+              "cd");
 }

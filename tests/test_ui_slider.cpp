@@ -48,7 +48,8 @@ TEST_F(UiSlider, SnapsToStepsAndClamps)
     slider->step = 2.5;
     struct Case {
         double in, out;
-    } cases[] = {{-5, 0}, {3.7, 2.5}, {3.8, 5}, {9.9, 10}, {11, 10}, {1.2, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    } cases[] = {
+        {-5, 0}, {3.7, 2.5}, {3.8, 5}, {9.9, 10}, {11, 10}, {1.2, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
         slider->set_value(c.in);
         EXPECT_DOUBLE_EQ(slider->value(), c.out) << c.in;

@@ -137,7 +137,8 @@ struct VideoPlayback : ::testing::Test {
         const int xs[] = {0, p.width / 2, p.width - 1}, ys[] = {0, p.height / 2, p.height - 1};
         for (int x : xs)
             for (int y : ys) EXPECT_NEAR(p.luma_at(x, y), c.y, kTolerance) << "luma at " << x << "," << y;
-        const std::size_t mid = std::size_t(p.chroma_height() / 2) * std::size_t(p.chroma_width()) + std::size_t(p.chroma_width() / 2);
+        const std::size_t mid =
+            std::size_t(p.chroma_height() / 2) * std::size_t(p.chroma_width()) + std::size_t(p.chroma_width() / 2);
         EXPECT_NEAR(p.u[mid], c.u, kTolerance);
         EXPECT_NEAR(p.v[mid], c.v, kTolerance);
     }
@@ -171,8 +172,10 @@ TEST(VideoOpen, ReadsFrameRateSizeAndLength)
     VideoSpec shared_pages;
     shared_pages.page_per_frame = false;
     shared_pages.other_stream = true;
-    const Case cases[] = {{"64x48 at 10 fps", {}, 10.0}, {"29.97 fps, odd size", ntsc, 30000.0 / 1001.0},
-                          {"4:4:4 at 24 fps", full_chroma, 24.0}, {"frames sharing pages beside audio", shared_pages, 10.0}};
+    const Case cases[] = {{"64x48 at 10 fps", {}, 10.0},
+                          {"29.97 fps, odd size", ntsc, 30000.0 / 1001.0},
+                          {"4:4:4 at 24 fps", full_chroma, 24.0},
+                          {"frames sharing pages beside audio", shared_pages, 10.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Renderer renderer;
@@ -200,20 +203,45 @@ TEST(VideoOpen, RefusesDamagedHeaders)
         const char* reason;
     };
     const Case cases[] = {
-        {"frame of 8192x8192", [](int i, auto& p) {
-             if (i == 0) set_be(p, theora_fixture::kFrameWidthMbs, 2, 512), set_be(p, theora_fixture::kFrameHeightMbs, 2, 512);
+        {"frame of 8192x8192",
+         [](int i, auto& p) {
+             if (i == 0)
+                 set_be(p, theora_fixture::kFrameWidthMbs, 2, 512), set_be(p, theora_fixture::kFrameHeightMbs, 2, 512);
          },
          -1, ERR_INVALID_DATA, "too large"},
-        {"frame of 4112x48", [](int i, auto& p) { if (i == 0) set_be(p, theora_fixture::kFrameWidthMbs, 2, 257); }, -1,
-         ERR_INVALID_DATA, "too large"},
-        {"zero frame rate", [](int i, auto& p) { if (i == 0) set_be(p, theora_fixture::kFpsNum, 4, 0); }, -1, 0, ""},
-        {"zero frame rate denominator", [](int i, auto& p) { if (i == 0) set_be(p, theora_fixture::kFpsDen, 4, 0); }, -1, 0, ""},
-        {"empty picture", [](int i, auto& p) { if (i == 0) set_be(p, theora_fixture::kPicWidth, 3, 0); }, -1, 0, ""},
+        {"frame of 4112x48",
+         [](int i, auto& p) {
+             if (i == 0) set_be(p, theora_fixture::kFrameWidthMbs, 2, 257);
+         },
+         -1, ERR_INVALID_DATA, "too large"},
+        {"zero frame rate",
+         [](int i, auto& p) {
+             if (i == 0) set_be(p, theora_fixture::kFpsNum, 4, 0);
+         },
+         -1, 0, ""},
+        {"zero frame rate denominator",
+         [](int i, auto& p) {
+             if (i == 0) set_be(p, theora_fixture::kFpsDen, 4, 0);
+         },
+         -1, 0, ""},
+        {"empty picture",
+         [](int i, auto& p) {
+             if (i == 0) set_be(p, theora_fixture::kPicWidth, 3, 0);
+         },
+         -1, 0, ""},
         {"no info header", nullptr, 0, ERR_FILE_CORRUPT, "first header"},
         {"no comment header", nullptr, 1, ERR_FILE_CORRUPT, "damaged"},
         {"no setup header", nullptr, 2, ERR_FILE_CORRUPT, "damaged"},
-        {"setup header cut short", [](int i, auto& p) { if (i == 2) p.resize(12); }, -1, ERR_FILE_CORRUPT, "damaged"},
-        {"info header of another version", [](int i, auto& p) { if (i == 0) p[7] = 9; }, -1, ERR_FILE_CORRUPT, "first header"},
+        {"setup header cut short",
+         [](int i, auto& p) {
+             if (i == 2) p.resize(12);
+         },
+         -1, ERR_FILE_CORRUPT, "damaged"},
+        {"info header of another version",
+         [](int i, auto& p) {
+             if (i == 0) p[7] = 9;
+         },
+         -1, ERR_FILE_CORRUPT, "first header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,7 +312,8 @@ TEST_F(VideoPlayback, ShowsTheFrameOfThePosition)
         int steps;
         std::int64_t frame;
     };
-    const Case cases[] = {{0.55, 1, 5}, {0.05, 11, 5}, {1.0 / 60.0, 33, 5}, {0.1, 3, 3}, {0.1, 7, 7}, {0.099, 1, 0}, {0.0, 4, 0}};
+    const Case cases[] = {{0.55, 1, 5}, {0.05, 11, 5}, {1.0 / 60.0, 33, 5}, {0.1, 3, 3},
+                          {0.1, 7, 7},  {0.099, 1, 0}, {0.0, 4, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.steps) + " steps of " + std::to_string(c.dt));
         open();
@@ -537,7 +566,9 @@ TEST_F(VideoPlayback, EveryPixelFormatGivesA420Picture)
         VideoSpec spec;
         spec.format = format;
         spec.frames = 2;
-        spec.pixel = [](int, int x, int y) { return Yuv{120, std::uint8_t(x < 32 ? 70 : 190), std::uint8_t(y < 16 ? 60 : 200)}; };
+        spec.pixel = [](int, int x, int y) {
+            return Yuv{120, std::uint8_t(x < 32 ? 70 : 190), std::uint8_t(y < 16 ? 60 : 200)};
+        };
         open(spec);
         step(0.0);
         const VideoPicture& p = player.picture();
@@ -545,7 +576,9 @@ TEST_F(VideoPlayback, EveryPixelFormatGivesA420Picture)
         ASSERT_EQ(p.height, 48);
         ASSERT_EQ(p.u.size(), 32u * 24u);
         ASSERT_EQ(p.v.size(), 32u * 24u);
-        auto at = [&](const std::vector<std::uint8_t>& plane, int cx, int cy) { return int(plane[std::size_t(cy) * 32 + std::size_t(cx)]); };
+        auto at = [&](const std::vector<std::uint8_t>& plane, int cx, int cy) {
+            return int(plane[std::size_t(cy) * 32 + std::size_t(cx)]);
+        };
         EXPECT_NEAR(at(p.u, 4, 12), 70, kTolerance);
         EXPECT_NEAR(at(p.u, 28, 12), 190, kTolerance);
         EXPECT_NEAR(at(p.v, 16, 2), 60, kTolerance);
@@ -567,7 +600,9 @@ TEST_F(VideoPlayback, CropsToTheVisiblePicture)
     spec.pic_y = 16;
     spec.frames = 1;
     // Quadrants meeting at picture point (16, 8), a block corner of the coded frame.
-    spec.pixel = [](int, int x, int y) { return Yuv{std::uint8_t(40 + (x >= 16 ? 60 : 0) + (y >= 8 ? 120 : 0)), 128, 128}; };
+    spec.pixel = [](int, int x, int y) {
+        return Yuv{std::uint8_t(40 + (x >= 16 ? 60 : 0) + (y >= 8 ? 120 : 0)), 128, 128};
+    };
     open(spec);
     step(0.0);
     const VideoPicture& p = player.picture();
@@ -670,7 +705,8 @@ TEST_F(VideoDraw, DrawsTheShownFrameAtItsSize)
 
 TEST(VideoPlayback, NeedsTheTestEncoder)
 {
-    GTEST_SKIP() << "libtheoraenc is not linked to the tests: include tests/VideoTestLink.cmake from the root CMakeLists.txt";
+    GTEST_SKIP()
+        << "libtheoraenc is not linked to the tests: include tests/VideoTestLink.cmake from the root CMakeLists.txt";
 }
 
 #endif

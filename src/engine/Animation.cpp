@@ -173,7 +173,8 @@ Animation& Animation::key_scale(Node* t, double time, Vec2 v)
     return key(t, Prop::ScaleY, time, v.y);
 }
 
-Animation& Animation::key_value(const std::function<void(float)>& setter, const std::string& track_name, double time, float value)
+Animation& Animation::key_value(const std::function<void(float)>& setter, const std::string& track_name, double time,
+                                float value)
 {
     auto it = m_named_tracks.find("fn:" + track_name);
     if (it == m_named_tracks.end()) {

@@ -75,7 +75,8 @@ struct Animation {
     Animation& key(Node* target, Prop prop, double time, float value);
     Animation& key_position(Node* target, double time, Vec2 value);
     Animation& key_scale(Node* target, double time, Vec2 value);
-    Animation& key_value(const std::function<void(float)>& setter, const std::string& track_name, double time, float value);
+    Animation& key_value(const std::function<void(float)>& setter, const std::string& track_name, double time,
+                         float value);
     Animation& call_at(double time, std::function<void()> fn);
 
     void apply(double t) const;

@@ -29,11 +29,11 @@ enum class FrameStep {
 struct AppOptions {
     std::string title = "App";
     bool headless = false;
-    int fps = 60;            // headless: the virtual step; windowed: a cap when > 0
+    int fps = 60;  // headless: the virtual step; windowed: a cap when > 0
     bool fullscreen = false;
     int window_w = 1280, window_h = 720;
     bool software_renderer = false;
-    std::string icon_png;    // resource path of the window icon
+    std::string icon_png;  // resource path of the window icon
 };
 
 class App {
@@ -46,7 +46,11 @@ public:
     int run();
     // One frame, in the order written out at its definition.
     void step_frame();
-    void quit(int code = 0) { m_quit = true; m_exit_code = code; }
+    void quit(int code = 0)
+    {
+        m_quit = true;
+        m_exit_code = code;
+    }
     bool quitting() const { return m_quit; }
 
     // The app clock in seconds: monotonic in windowed runs, virtual (frames / fps) in headless runs.
@@ -68,7 +72,10 @@ public:
     SDL_Window* window() const { return m_window; }
 
     // Adds work to one of the frame's steps; it gets the frame's dt.
-    void add_step(FrameStep step, std::function<void(double)> fn) { m_steps[std::size_t(step)].push_back(std::move(fn)); }
+    void add_step(FrameStep step, std::function<void(double)> fn)
+    {
+        m_steps[std::size_t(step)].push_back(std::move(fn));
+    }
     // Events to deliver in the coming frame, as if they had come from a device.
     void inject(InputEvent ev) { m_injected.push_back(std::move(ev)); }
     // Headless runs skip drawing unless asked; a screenshot asks for one frame.

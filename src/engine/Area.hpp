@@ -14,9 +14,9 @@ public:
     explicit Area(std::string name = {}, float radius = 10) : Node(std::move(name)), radius(radius) {}
     ~Area() override;
 
-    float radius;           // in the area's own coordinates, scaled by its global scale
-    bool monitoring = true; // a switched-off area neither sees nor is seen
-    std::string layer;      // what this area is
+    float radius;                   // in the area's own coordinates, scaled by its global scale
+    bool monitoring = true;         // a switched-off area neither sees nor is seen
+    std::string layer;              // what this area is
     std::vector<std::string> mask;  // the layers it looks for; empty: every layer
 
     Signal<Area*> area_entered;

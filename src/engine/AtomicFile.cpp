@@ -70,7 +70,10 @@ void flush_folder(const std::string& target)
     }
 }
 
-std::span<const std::uint8_t> as_bytes(std::string_view text) { return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}; }
+std::span<const std::uint8_t> as_bytes(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 }  // namespace
 
@@ -131,7 +134,8 @@ std::vector<int> replace_files_atomically(const std::vector<FileReplacement>& fi
     std::vector<dev_t> flushed_devices;
     bool flushed = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!written[i] || std::find(flushed_devices.begin(), flushed_devices.end(), device[i]) != flushed_devices.end())
+        if (!written[i] ||
+            std::find(flushed_devices.begin(), flushed_devices.end(), device[i]) != flushed_devices.end())
             continue;
         flushed_devices.push_back(device[i]);
         const std::string tmp = targets[i] + kReplaceTempSuffix;

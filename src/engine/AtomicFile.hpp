@@ -35,7 +35,8 @@ struct ReplaceOptions {
 // temporary file is made anew (anything left in its place is removed first, never written through).
 // Returns OK, ERR_FILE_CANT_OPEN (the temporary file cannot be made), ERR_FILE_CANT_WRITE (writing,
 // flushing or renaming failed; the old file is untouched) or FAILED (stopped by the hook).
-int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceOptions& options = {});
+int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes,
+                         const ReplaceOptions& options = {});
 int replace_file_durably(const std::string& path, std::string_view text, const ReplaceOptions& options = {});
 
 struct FileReplacement {

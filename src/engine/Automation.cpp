@@ -23,10 +23,10 @@ struct Arity {
     int min, max;
 };
 constexpr Arity kVerbs[] = {
-    {"wait", 1, 1},        {"wait_frames", 1, 1}, {"wait_screen", 1, 2}, {"press", 1, 3},   {"release", 1, 3},
-    {"tap", 1, 1},         {"type", 0, 1000},     {"key", 1, 1},         {"touch", 2, 2},   {"touch_down", 2, 2},
-    {"touch_up", 2, 2},    {"drag", 4, 5},        {"expect_screen", 1, 1}, {"print", 1, 1}, {"screenshot", 1, 1},
-    {"quit", 0, 1},        {"echo", 0, 1000},
+    {"wait", 1, 1},     {"wait_frames", 1, 1}, {"wait_screen", 1, 2},   {"press", 1, 3}, {"release", 1, 3},
+    {"tap", 1, 1},      {"type", 0, 1000},     {"key", 1, 1},           {"touch", 2, 2}, {"touch_down", 2, 2},
+    {"touch_up", 2, 2}, {"drag", 4, 5},        {"expect_screen", 1, 1}, {"print", 1, 1}, {"screenshot", 1, 1},
+    {"quit", 0, 1},     {"echo", 0, 1000},
 };
 
 SDL_Keycode key_named(const std::string& name) { return SDL_GetKeyFromName(name.c_str()); }
@@ -39,7 +39,8 @@ Automation::Automation(App& app, AutomationHooks hooks) : m_app(app), m_hooks(st
     m_app.add_step(FrameStep::Script, [this](double dt) { step(dt); });
     m_app.add_step(FrameStep::AfterDraw, [this](double) {
         if (m_screenshot_path.empty()) return;
-        if (!m_app.renderer().save_screenshot(m_screenshot_path)) print_error("screenshot failed: " + m_screenshot_path);
+        if (!m_app.renderer().save_screenshot(m_screenshot_path))
+            print_error("screenshot failed: " + m_screenshot_path);
         else m_hooks.output("screenshot " + m_screenshot_path);
         m_screenshot_path.clear();
     });
@@ -66,7 +67,9 @@ std::optional<std::vector<AutomationCommand>> Automation::parse(const std::strin
         std::size_t sp = line.find_first_of(" \t");
         c.verb = line.substr(0, sp);
         if (sp != std::string::npos) {
-            c.rest = line.substr(line.find_first_not_of(" \t", sp) == std::string::npos ? line.size() : line.find_first_not_of(" \t", sp));
+            c.rest =
+                line.substr(line.find_first_not_of(" \t", sp) == std::string::npos ? line.size()
+                                                                                   : line.find_first_not_of(" \t", sp));
             std::istringstream words(c.rest);
             std::string w;
             while (words >> w) c.args.push_back(w);
@@ -75,7 +78,8 @@ std::optional<std::vector<AutomationCommand>> Automation::parse(const std::strin
         for (const auto& v : kVerbs)
             if (c.verb == v.verb) a = &v;
         if (!a) return bad("unknown command '" + c.verb + "'");
-        if (int(c.args.size()) < a->min || int(c.args.size()) > a->max) return bad("wrong number of arguments for '" + c.verb + "'");
+        if (int(c.args.size()) < a->min || int(c.args.size()) > a->max)
+            return bad("wrong number of arguments for '" + c.verb + "'");
         // Numbers are checked now so a typo fails before the run starts.
         auto need_numbers = [&](std::size_t from, std::size_t to) -> bool {
             for (std::size_t i = from; i < to && i < c.args.size(); ++i)
@@ -89,13 +93,17 @@ std::optional<std::vector<AutomationCommand>> Automation::parse(const std::strin
                 c.args[0] = v.substr(0, v.size() - 1);
             }
         }
-        if ((c.verb == "wait" || c.verb == "wait_frames") && !need_numbers(0, 1)) return bad("not a number: " + c.args[0]);
-        if ((c.verb == "touch" || c.verb == "touch_down" || c.verb == "touch_up" || c.verb == "drag") && !need_numbers(0, c.args.size()))
+        if ((c.verb == "wait" || c.verb == "wait_frames") && !need_numbers(0, 1))
+            return bad("not a number: " + c.args[0]);
+        if ((c.verb == "touch" || c.verb == "touch_down" || c.verb == "touch_up" || c.verb == "drag") &&
+            !need_numbers(0, c.args.size()))
             return bad("coordinates must be numbers");
         if ((c.verb == "press" || c.verb == "release") && c.args.size() > 1) {
-            if (c.args.size() != 3 || c.args[1] != "at" || !to_number(c.args[2])) return bad("expected: " + c.verb + " ACTION [at SONG_SECONDS]");
+            if (c.args.size() != 3 || c.args[1] != "at" || !to_number(c.args[2]))
+                return bad("expected: " + c.verb + " ACTION [at SONG_SECONDS]");
         }
-        if (c.verb == "wait_screen" && c.args.size() == 2 && !to_number(c.args[1])) return bad("timeout must be a number");
+        if (c.verb == "wait_screen" && c.args.size() == 2 && !to_number(c.args[1]))
+            return bad("timeout must be a number");
         if (c.verb == "quit" && c.args.size() == 1 && !to_number(c.args[0])) return bad("exit code must be a number");
         if (c.verb == "key" && key_named(c.args[0]) == SDLK_UNKNOWN) return bad("unknown key name " + c.args[0]);
         out.push_back(std::move(c));
@@ -176,7 +184,8 @@ bool Automation::run_command(const AutomationCommand& c)
             m_wait_left = a.size() > 1 ? *to_number(a[1]) : 30.0;
         }
         m_wait_left -= m_dt;
-        if (m_wait_left <= 0) fail(c, "expected screen " + a[0] + ", current screen is " + (cur.empty() ? "(none)" : cur));
+        if (m_wait_left <= 0)
+            fail(c, "expected screen " + a[0] + ", current screen is " + (cur.empty() ? "(none)" : cur));
         return false;
     }
     if (c.verb == "press" || c.verb == "release") {
@@ -232,7 +241,10 @@ bool Automation::run_command(const AutomationCommand& c)
         if (c.verb != "touch_up") m_app.inject(InputEvent::make_touch(InputEvent::Type::TouchDown, p, now));
         if (c.verb == "touch_up") m_app.inject(InputEvent::make_touch(InputEvent::Type::TouchUp, p, now));
         if (c.verb == "touch")
-            m_pending.push_back({1, [this, p] { m_app.inject(InputEvent::make_touch(InputEvent::Type::TouchUp, p, m_app.frame_time())); }});
+            m_pending.push_back({1, [this, p] {
+                                     m_app.inject(
+                                         InputEvent::make_touch(InputEvent::Type::TouchUp, p, m_app.frame_time()));
+                                 }});
         return true;
     }
     if (c.verb == "drag") {
@@ -245,12 +257,15 @@ bool Automation::run_command(const AutomationCommand& c)
             Vec2 p = Vec2::lerp(from, to, float(i) / float(frames));
             Vec2 prev = Vec2::lerp(from, to, float(i - 1) / float(frames));
             m_pending.push_back({i, [this, p, prev] {
-                                     InputEvent m = InputEvent::make_touch(InputEvent::Type::TouchMove, p, m_app.frame_time());
+                                     InputEvent m =
+                                         InputEvent::make_touch(InputEvent::Type::TouchMove, p, m_app.frame_time());
                                      m.relative = p - prev;
                                      m_app.inject(m);
                                  }});
         }
-        m_pending.push_back({frames + 1, [this, to] { m_app.inject(InputEvent::make_touch(InputEvent::Type::TouchUp, to, m_app.frame_time())); }});
+        m_pending.push_back(
+            {frames + 1,
+             [this, to] { m_app.inject(InputEvent::make_touch(InputEvent::Type::TouchUp, to, m_app.frame_time())); }});
         return true;
     }
     if (c.verb == "expect_screen") {

@@ -12,7 +12,8 @@ void Label::draw(Renderer& r, const Transform2D& xf, float opacity) const
 {
     const std::string shown = visible_characters < 0 ? text : utf8_prefix(text, visible_characters);
     if (shown.empty()) return;
-    if (shadow.a) r.text(xf * Transform2D::make({2, 2}, 0, {1, 1}), shown, font_size, shadow, opacity, align, bold, width);
+    if (shadow.a)
+        r.text(xf * Transform2D::make({2, 2}, 0, {1, 1}), shown, font_size, shadow, opacity, align, bold, width);
     r.text(xf, shown, font_size, color, opacity, align, bold, width);
 }
 

@@ -15,7 +15,7 @@ public:
     bool centered = true;
     bool flip_h = false;
     Color modulate{};
-    Vec2 size;               // zero: the texture's size
+    Vec2 size;  // zero: the texture's size
     bool has_region = false;
     Rect region;
 
@@ -26,7 +26,8 @@ public:
 class Label : public Node {
 public:
     explicit Label(std::string name = {}, std::string text = {}, int font_size = 24)
-        : Node(std::move(name)), text(std::move(text)), font_size(font_size) {}
+        : Node(std::move(name)), text(std::move(text)), font_size(font_size)
+    {}
     std::string text;
     int font_size;
     Color color{};
@@ -42,7 +43,9 @@ public:
 
 class ColorRect : public Node {
 public:
-    explicit ColorRect(std::string name = {}, Vec2 size = {}, Color color = {}) : Node(std::move(name)), size(size), color(color) {}
+    explicit ColorRect(std::string name = {}, Vec2 size = {}, Color color = {})
+        : Node(std::move(name)), size(size), color(color)
+    {}
     Vec2 size;
     Color color;
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override;
@@ -51,7 +54,8 @@ public:
 class NinePatch : public Node {
 public:
     explicit NinePatch(std::string name = {}, TexturePtr tex = nullptr, Vec2 size = {}, int margin = 16)
-        : Node(std::move(name)), texture(std::move(tex)), size(size), margin(margin) {}
+        : Node(std::move(name)), texture(std::move(tex)), size(size), margin(margin)
+    {}
     TexturePtr texture;
     Vec2 size;
     int margin;

@@ -63,13 +63,10 @@ bool valid_header_line(const std::string& h)
 int map_curl_code(CURLcode code)
 {
     switch (code) {
-    case CURLE_OK:
-        return COMPLETED;
+    case CURLE_OK: return COMPLETED;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return CANT_RESOLVE;
-    case CURLE_COULDNT_CONNECT:
-        return CANT_CONNECT;
+    case CURLE_COULDNT_RESOLVE_PROXY: return CANT_RESOLVE;
+    case CURLE_COULDNT_CONNECT: return CANT_CONNECT;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -81,16 +78,11 @@ int map_curl_code(CURLcode code)
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-        return TLS_HANDSHAKE_ERROR;
-    case CURLE_OPERATION_TIMEDOUT:
-        return TIMEOUT;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return REDIRECT_LIMIT_REACHED;
-    case CURLE_FILESIZE_EXCEEDED:
-        return BODY_SIZE_LIMIT_EXCEEDED;
-    case CURLE_ABORTED_BY_CALLBACK:
-        return CANCELLED;
+    case CURLE_SSL_ENGINE_INITFAILED: return TLS_HANDSHAKE_ERROR;
+    case CURLE_OPERATION_TIMEDOUT: return TIMEOUT;
+    case CURLE_TOO_MANY_REDIRECTS: return REDIRECT_LIMIT_REACHED;
+    case CURLE_FILESIZE_EXCEEDED: return BODY_SIZE_LIMIT_EXCEEDED;
+    case CURLE_ABORTED_BY_CALLBACK: return CANCELLED;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
@@ -98,10 +90,8 @@ int map_curl_code(CURLcode code)
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-    case CURLE_BAD_CONTENT_ENCODING:
-        return CONNECTION_ERROR;
-    default:
-        return REQUEST_FAILED;
+    case CURLE_BAD_CONTENT_ENCODING: return CONNECTION_ERROR;
+    default: return REQUEST_FAILED;
     }
 }
 
@@ -111,12 +101,9 @@ bool is_web_url(std::string_view url)
 {
     if (url.size() > kMaxUrlLength) return false;
     std::size_t host_at;
-    if (starts_with_nocase(url, "https://"))
-        host_at = 8;
-    else if (starts_with_nocase(url, "http://"))
-        host_at = 7;
-    else
-        return false;
+    if (starts_with_nocase(url, "https://")) host_at = 8;
+    else if (starts_with_nocase(url, "http://")) host_at = 7;
+    else return false;
     if (host_at >= url.size() || url[host_at] == '/' || url[host_at] == '?' || url[host_at] == '#') return false;
     return std::all_of(url.begin(), url.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -232,7 +219,8 @@ void HttpRequest::cancel()
     m_busy = false;
 }
 
-int HttpRequest::request(const std::string& url, const std::vector<std::string>& headers, Method method, std::string body)
+int HttpRequest::request(const std::string& url, const std::vector<std::string>& headers, Method method,
+                         std::string body)
 {
     Job job;
     job.url = url;
@@ -333,7 +321,8 @@ void HttpRequest::run(Job job, std::uint64_t generation)
         header_list = curl_slist_append(header_list, h.c_str());
     }
     // "Expect:" with no value removes curl's own Expect: 100-continue; it is not sent.
-    if ((job.method == POST || job.method == PUT) && !has_expect) header_list = curl_slist_append(header_list, "Expect:");
+    if ((job.method == POST || job.method == PUT) && !has_expect)
+        header_list = curl_slist_append(header_list, "Expect:");
 
     if (!easy) {
         res.result = REQUEST_FAILED;
@@ -356,7 +345,8 @@ void HttpRequest::run(Job job, std::uint64_t generation)
         if (job.to_file) {
             // A big download may take long; it fails when it stalls for the transfer time-out.
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (job.settings.transfer_timeout_ms + 999) / 1000));
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                             std::max(1L, (job.settings.transfer_timeout_ms + 999) / 1000));
         } else {
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, job.settings.transfer_timeout_ms));
         }
@@ -370,15 +360,9 @@ void HttpRequest::run(Job job, std::uint64_t generation)
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
         switch (job.method) {
-        case GET:
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-            break;
-        case HEAD:
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-            break;
-        case PUT:
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-            [[fallthrough]];
+        case GET: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
+        case HEAD: curl_easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
+        case PUT: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT"); [[fallthrough]];
         case POST:
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, job.body.c_str());
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
@@ -411,9 +395,9 @@ void HttpRequest::run(Job job, std::uint64_t generation)
             res.result = CANCELLED;
         } else if (code == CURLE_WRITE_ERROR) {
             res.result = t.over_cap ? BODY_SIZE_LIMIT_EXCEEDED
-                         : t.write_failed ? DOWNLOAD_FILE_WRITE_ERROR
-                         : m_cancel.load() ? CANCELLED
-                                           : REQUEST_FAILED;
+                : t.write_failed    ? DOWNLOAD_FILE_WRITE_ERROR
+                : m_cancel.load()   ? CANCELLED
+                                    : REQUEST_FAILED;
         } else {
             res.result = map_curl_code(code);
         }

@@ -28,7 +28,7 @@ enum HttpClientResult : int {
     COMPLETED = 0,  // a response arrived; look at the status code
     CANT_CONNECT = 1,
     CANT_RESOLVE = 2,
-    CONNECTION_ERROR = 3,  // the connection broke or the server sent no valid answer
+    CONNECTION_ERROR = 3,     // the connection broke or the server sent no valid answer
     TLS_HANDSHAKE_ERROR = 4,  // includes a certificate or host name that does not verify
     TIMEOUT = 5,
     BODY_SIZE_LIMIT_EXCEEDED = 6,
@@ -50,8 +50,8 @@ struct HttpSettings {
 };
 
 struct HttpResult {
-    int result = REQUEST_FAILED;  // an HttpClientResult
-    int status = 0;               // HTTP status code of the final response, 0 when none arrived
+    int result = REQUEST_FAILED;       // an HttpClientResult
+    int status = 0;                    // HTTP status code of the final response, 0 when none arrived
     std::vector<std::string> headers;  // "Name: value" lines of the final response
     std::string body;                  // empty for downloads into a file
 };

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 
-
 namespace engine {
 namespace {
 
@@ -165,12 +164,30 @@ std::optional<std::pair<std::string, std::size_t>> read_quoted(std::string_view 
         }
         char e = v[i + 1];
         switch (e) {
-        case '\\': out += '\\'; ++i; break;
-        case '"': out += '"'; ++i; break;
-        case '\'': out += '\''; ++i; break;
-        case 'n': out += '\n'; ++i; break;
-        case 'r': out += '\r'; ++i; break;
-        case 't': out += '\t'; ++i; break;
+        case '\\':
+            out += '\\';
+            ++i;
+            break;
+        case '"':
+            out += '"';
+            ++i;
+            break;
+        case '\'':
+            out += '\'';
+            ++i;
+            break;
+        case 'n':
+            out += '\n';
+            ++i;
+            break;
+        case 'r':
+            out += '\r';
+            ++i;
+            break;
+        case 't':
+            out += '\t';
+            ++i;
+            break;
         case 'x':
             if (i + 3 < v.size() && hex_digit(v[i + 2]) >= 0 && hex_digit(v[i + 3]) >= 0) {
                 out += static_cast<char>(hex_digit(v[i + 2]) * 16 + hex_digit(v[i + 3]));
@@ -300,8 +317,7 @@ std::optional<std::int64_t> as_int(const IniValue& value)
     if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
     if (const auto* r = std::get_if<double>(&value)) {
         // Integral reals within range convert; 1.5 does not.
-        if (std::isfinite(*r) && std::trunc(*r) == *r && *r >= -9223372036854775808.0 &&
-            *r < 9223372036854775808.0)
+        if (std::isfinite(*r) && std::trunc(*r) == *r && *r >= -9223372036854775808.0 && *r < 9223372036854775808.0)
             return static_cast<std::int64_t>(*r);
         return std::nullopt;
     }
@@ -435,7 +451,7 @@ IniLoad IniFile::parse(std::string_view text)
     if (skipped > 0) {
         result.complete = false;
         result.message = std::to_string(skipped) + (skipped == 1 ? " unreadable line" : " unreadable lines") +
-                         " skipped, the first at line " + std::to_string(first_skipped);
+            " skipped, the first at line " + std::to_string(first_skipped);
     }
     return result;
 }
@@ -460,8 +476,9 @@ IniLoad IniFile::load(const std::string& path, std::size_t max_bytes)
     if (!fs::is_regular_file(st)) return fail(ERR_FILE_CANT_OPEN, "not a regular file");
     auto size = fs::file_size(path, ec);
     if (!ec && size > max_bytes)
-        return fail(ERR_FILE_CANT_READ, "file of " + std::to_string(size) + " bytes is over the limit of " +
-                                            std::to_string(max_bytes) + " bytes; not read");
+        return fail(ERR_FILE_CANT_READ,
+                    "file of " + std::to_string(size) + " bytes is over the limit of " + std::to_string(max_bytes) +
+                        " bytes; not read");
 
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {

@@ -28,9 +28,9 @@ std::optional<bool> as_bool(const IniValue& value);
 std::string ini_value_text(const IniValue& value);
 
 struct IniLoad {
-    int error = 0;          // OK, or an engine::Error code when the file could not be read at all
-    bool complete = true;   // false when some lines were skipped (garbage, binary, truncated)
-    std::string message;    // what went wrong and where, for the console; empty when all is well
+    int error = 0;         // OK, or an engine::Error code when the file could not be read at all
+    bool complete = true;  // false when some lines were skipped (garbage, binary, truncated)
+    std::string message;   // what went wrong and where, for the console; empty when all is well
 };
 
 class IniFile {

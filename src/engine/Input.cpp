@@ -4,7 +4,8 @@ namespace engine {
 
 Input::Input()
 {
-    for (const char* a : {"ui_accept", "ui_cancel", "ui_select", "ui_up", "ui_down", "ui_left", "ui_right"}) add_action(a);
+    for (const char* a : {"ui_accept", "ui_cancel", "ui_select", "ui_up", "ui_down", "ui_left", "ui_right"})
+        add_action(a);
     bind_key("ui_accept", SDL_SCANCODE_RETURN);
     bind_key("ui_accept", SDL_SCANCODE_KP_ENTER);
     bind_key("ui_accept", SDL_SCANCODE_SPACE);
@@ -107,7 +108,8 @@ void Input::emit_actions_for_key(SDL_Scancode sc, bool pressed, double time, std
             }
 }
 
-void Input::emit_actions_for_button(SDL_GameControllerButton btn, bool pressed, double time, std::vector<InputEvent>& out)
+void Input::emit_actions_for_button(SDL_GameControllerButton btn, bool pressed, double time,
+                                    std::vector<InputEvent>& out)
 {
     for (const auto& [name, b] : m_actions)
         for (auto bb : b.buttons)
@@ -151,7 +153,8 @@ void Input::translate(const SDL_Event& ev, double time, std::vector<InputEvent>&
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-        emit_actions_for_button(SDL_GameControllerButton(ev.cbutton.button), ev.type == SDL_CONTROLLERBUTTONDOWN, time, out);
+        emit_actions_for_button(SDL_GameControllerButton(ev.cbutton.button), ev.type == SDL_CONTROLLERBUTTONDOWN, time,
+                                out);
         break;
     case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which))
@@ -176,7 +179,8 @@ void Input::translate(const SDL_Event& ev, double time, std::vector<InputEvent>&
         break;
     case SDL_MOUSEMOTION: {
         if (ev.motion.which == SDL_TOUCH_MOUSEID || !m_mouse_down) break;
-        Vec2 p = window_to_stage ? window_to_stage({float(ev.motion.x), float(ev.motion.y)}) : Vec2{float(ev.motion.x), float(ev.motion.y)};
+        Vec2 p = window_to_stage ? window_to_stage({float(ev.motion.x), float(ev.motion.y)})
+                                 : Vec2{float(ev.motion.x), float(ev.motion.y)};
         InputEvent m = InputEvent::make_touch(InputEvent::Type::TouchMove, p, time, 0);
         m.relative = {float(ev.motion.xrel), float(ev.motion.yrel)};
         out.push_back(m);
@@ -188,7 +192,7 @@ void Input::translate(const SDL_Event& ev, double time, std::vector<InputEvent>&
         Vec2 n{ev.tfinger.x, ev.tfinger.y};
         Vec2 p = touch_to_stage ? touch_to_stage(n) : Vec2{n.x * 1280.f, n.y * 720.f};
         auto type = ev.type == SDL_FINGERDOWN ? InputEvent::Type::TouchDown
-                    : ev.type == SDL_FINGERUP ? InputEvent::Type::TouchUp
+            : ev.type == SDL_FINGERUP         ? InputEvent::Type::TouchUp
                                               : InputEvent::Type::TouchMove;
         InputEvent t = InputEvent::make_touch(type, p, time, int(ev.tfinger.fingerId % 1000) + 1);
         if (touch_to_stage) {

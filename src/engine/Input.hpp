@@ -20,13 +20,13 @@ struct InputEvent {
     Type type = Type::Action;
     std::string action;  // Action: the action's name
     bool pressed = false;
-    bool echo = false;   // Key: a repeat of a held key
-    double time = 0;     // app clock, seconds
-    SDL_Keycode key = 0; // Key
-    std::string text;    // Text: UTF-8
-    Vec2 pos;            // Touch*: stage coordinates
-    Vec2 relative;       // TouchMove: movement since the last event
-    int finger = 0;      // Touch*: 0 for the mouse
+    bool echo = false;    // Key: a repeat of a held key
+    double time = 0;      // app clock, seconds
+    SDL_Keycode key = 0;  // Key
+    std::string text;     // Text: UTF-8
+    Vec2 pos;             // Touch*: stage coordinates
+    Vec2 relative;        // TouchMove: movement since the last event
+    int finger = 0;       // Touch*: 0 for the mouse
     bool handled = false;
 
     bool is_action(std::string_view name) const { return type == Type::Action && action == name; }

@@ -87,10 +87,7 @@ Transform2D Node::global_transform() const
     return xf;
 }
 
-void Node::set_global_position(Vec2 p)
-{
-    position = m_parent ? m_parent->global_transform().inverse().apply(p) : p;
-}
+void Node::set_global_position(Vec2 p) { position = m_parent ? m_parent->global_transform().inverse().apply(p) : p; }
 
 float Node::global_opacity() const
 {

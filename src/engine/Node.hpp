@@ -50,7 +50,10 @@ public:
     // Finds a descendant by a path of names separated by "/".
     Node* find(std::string_view path) const;
     template <class T>
-    T* find_as(std::string_view path) const { return dynamic_cast<T*>(find(path)); }
+    T* find_as(std::string_view path) const
+    {
+        return dynamic_cast<T*>(find(path));
+    }
 
     const std::string& name() const { return m_name; }
     void set_name(std::string name) { m_name = std::move(name); }

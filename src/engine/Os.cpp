@@ -64,7 +64,8 @@ bool equal_nocase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -101,7 +102,8 @@ std::string Os::documents_from_user_dirs(std::string_view text, const std::strin
         constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
         if (line.substr(0, key.size()) != key) continue;
         line.remove_prefix(key.size());
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
 
         std::string value;
         if (!line.empty() && line.front() == '"') {
@@ -172,10 +174,7 @@ std::string Os::name() const
     return m_name_override;
 }
 
-void Os::set_name_override(std::string name)
-{
-    m_name_override = std::move(name);
-}
+void Os::set_name_override(std::string name) { m_name_override = std::move(name); }
 
 std::string Os::clean_locale_name(std::string_view raw)
 {
@@ -221,10 +220,7 @@ LocalTime Os::local_time() const
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-bool Os::is_openable_url(std::string_view url)
-{
-    return is_web_url(url);
-}
+bool Os::is_openable_url(std::string_view url) { return is_web_url(url); }
 
 int Os::open_url(const std::string& url) const
 {

@@ -21,7 +21,8 @@ void Particles::spawn_one()
     std::uniform_real_distribution<float> u(0, 1);
     float a = direction + (u(m_rng) - 0.5f) * spread;
     float sp = speed_min + (speed_max - speed_min) * u(m_rng);
-    m_particles.push_back({{0, 0}, {std::cos(a) * sp, std::sin(a) * sp}, u(m_rng) * 2 * kPi, (u(m_rng) - 0.5f) * 2 * spin_max, 0});
+    m_particles.push_back(
+        {{0, 0}, {std::cos(a) * sp, std::sin(a) * sp}, u(m_rng) * 2 * kPi, (u(m_rng) - 0.5f) * 2 * spin_max, 0});
     ++m_spawned;
 }
 

@@ -19,14 +19,14 @@ public:
     int amount = 16;
     double lifetime = 0.6;
     bool one_shot = true;
-    float explosiveness = 1;   // 1: all particles at once; 0: spread over the lifetime
-    float direction = 0;       // radians
-    float spread = 2 * kPi;    // radians around the direction
+    float explosiveness = 1;  // 1: all particles at once; 0: spread over the lifetime
+    float direction = 0;      // radians
+    float spread = 2 * kPi;   // radians around the direction
     float speed_min = 120, speed_max = 320;
-    float damping = 2.5f;      // speed lost per second, as a fraction
+    float damping = 2.5f;  // speed lost per second, as a fraction
     Vec2 gravity{0, 0};
     float scale_start = 1, scale_end = 0.2f;
-    float spin_max = 6;        // radians per second
+    float spin_max = 6;  // radians per second
     Color color{};
 
     // Starts afresh; the seed decides every particle's flight, so a seeded run repeats exactly.

@@ -26,8 +26,7 @@ std::uint32_t name_hash(std::string_view name)
 
 Random::Random(std::optional<std::uint32_t> seed)
     : m_seed(seed ? *seed : std::random_device{}()), m_streams(std::make_unique<Streams>())
-{
-}
+{}
 
 Random::~Random() = default;
 

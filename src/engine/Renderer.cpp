@@ -13,10 +13,7 @@ namespace {
 constexpr std::size_t kTextCacheSize = 768;
 
 SDL_Color to_sdl(Color c) { return {c.r, c.g, c.b, c.a}; }
-std::uint8_t alpha_of(Color c, float opacity)
-{
-    return std::uint8_t(std::clamp(float(c.a) * opacity, 0.f, 255.f));
-}
+std::uint8_t alpha_of(Color c, float opacity) { return std::uint8_t(std::clamp(float(c.a) * opacity, 0.f, 255.f)); }
 }  // namespace
 
 Texture::~Texture()
@@ -159,7 +156,8 @@ void Renderer::draw_nine_slice(const Texture& tex, const Transform2D& xf, Rect d
 
 void Renderer::fill_rect(const Transform2D& xf, Rect r, Color c, float opacity)
 {
-    Vec2 p[4] = {xf.apply({r.x, r.y}), xf.apply({r.x + r.w, r.y}), xf.apply({r.x + r.w, r.y + r.h}), xf.apply({r.x, r.y + r.h})};
+    Vec2 p[4] = {xf.apply({r.x, r.y}), xf.apply({r.x + r.w, r.y}), xf.apply({r.x + r.w, r.y + r.h}),
+                 xf.apply({r.x, r.y + r.h})};
     SDL_Color col = to_sdl(c);
     col.a = alpha_of(c, opacity);
     SDL_Vertex v[4];
@@ -171,7 +169,8 @@ void Renderer::fill_rect(const Transform2D& xf, Rect r, Color c, float opacity)
 
 void Renderer::outline_rect(const Transform2D& xf, Rect r, Color c, float t, float opacity)
 {
-    Vec2 p[4] = {xf.apply({r.x, r.y}), xf.apply({r.x + r.w, r.y}), xf.apply({r.x + r.w, r.y + r.h}), xf.apply({r.x, r.y + r.h})};
+    Vec2 p[4] = {xf.apply({r.x, r.y}), xf.apply({r.x + r.w, r.y}), xf.apply({r.x + r.w, r.y + r.h}),
+                 xf.apply({r.x, r.y + r.h})};
     for (int i = 0; i < 4; ++i) line(p[i], p[(i + 1) % 4], t, c, opacity);
 }
 
@@ -257,8 +256,8 @@ Vec2 Renderer::measure_text(const std::string& utf8, int size, bool bold, float 
     return t ? t->size() : Vec2{};
 }
 
-void Renderer::text(const Transform2D& xf, const std::string& utf8, int size, Color c, float opacity, Align align, bool bold,
-                    float width)
+void Renderer::text(const Transform2D& xf, const std::string& utf8, int size, Color c, float opacity, Align align,
+                    bool bold, float width)
 {
     if (utf8.empty()) return;
     TexturePtr t = text_texture(utf8, size, bold, int(width));

@@ -69,7 +69,8 @@ public:
     void draw_texture(const Texture& tex, const Transform2D& xf, float opacity, Color modulate = {},
                       bool centered = true, const Rect* region = nullptr, Vec2 size = {}, bool flip_h = false);
     // A texture cut in nine parts so its corners keep their size: for buttons and panels.
-    void draw_nine_slice(const Texture& tex, const Transform2D& xf, Rect dest, int margin, float opacity, Color modulate = {});
+    void draw_nine_slice(const Texture& tex, const Transform2D& xf, Rect dest, int margin, float opacity,
+                         Color modulate = {});
     void fill_rect(const Transform2D& xf, Rect r, Color c, float opacity);
     void outline_rect(const Transform2D& xf, Rect r, Color c, float thickness, float opacity);
     // A line of the given thickness between two stage points.
@@ -77,8 +78,8 @@ public:
     void fill_circle(Vec2 center, float radius, Color c, float opacity);
 
     // UTF-8 text; `width` > 0 wraps it and aligns it inside that width.
-    void text(const Transform2D& xf, const std::string& utf8, int size, Color c, float opacity, Align align = Align::Left,
-              bool bold = false, float width = 0);
+    void text(const Transform2D& xf, const std::string& utf8, int size, Color c, float opacity,
+              Align align = Align::Left, bool bold = false, float width = 0);
     Vec2 measure_text(const std::string& utf8, int size, bool bold = false, float width = 0);
 
     bool save_screenshot(const std::string& png_path);
@@ -100,7 +101,8 @@ private:
     struct TextKeyHash {
         std::size_t operator()(const TextKey& k) const
         {
-            return std::hash<std::string>()(k.text) ^ (std::size_t(k.size) * 31) ^ (k.bold ? 7 : 0) ^ (std::size_t(k.width) << 8);
+            return std::hash<std::string>()(k.text) ^ (std::size_t(k.size) * 31) ^ (k.bold ? 7 : 0) ^
+                (std::size_t(k.width) << 8);
         }
     };
     TTF_Font* font(int size, bool bold);

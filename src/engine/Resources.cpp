@@ -148,8 +148,8 @@ std::optional<std::vector<std::uint8_t>> Resources::read(std::string_view path, 
     PHYSFS_sint64 length = PHYSFS_fileLength(file);
     if (length > 0 && static_cast<std::uint64_t>(length) > max_bytes) {
         PHYSFS_close(file);
-        m_error = "res://" + *p + ": " + std::to_string(length) + " bytes, over the limit of " +
-                  std::to_string(max_bytes);
+        m_error =
+            "res://" + *p + ": " + std::to_string(length) + " bytes, over the limit of " + std::to_string(max_bytes);
         return std::nullopt;
     }
     if (length > 0) data.reserve(static_cast<std::size_t>(length));

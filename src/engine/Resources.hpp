@@ -35,7 +35,8 @@ public:
     int mount_pack(const std::string& archive_path);
     bool unmount(const std::string& archive_path);
 
-    std::optional<std::vector<std::uint8_t>> read(std::string_view path, std::size_t max_bytes = kDefaultMaxBytes) const;
+    std::optional<std::vector<std::uint8_t>> read(std::string_view path,
+                                                  std::size_t max_bytes = kDefaultMaxBytes) const;
     std::optional<std::string> read_text(std::string_view path, std::size_t max_bytes = kDefaultMaxBytes) const;
     bool exists(std::string_view path) const;
     bool is_directory(std::string_view path) const;

@@ -154,8 +154,9 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& pa
     }
     if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
         ::close(fd);
-        return fail(ERR_FILE_CANT_READ, "file of " + std::to_string(st.st_size) + " bytes is over the limit of " +
-                                            std::to_string(max_bytes) + " bytes");
+        return fail(ERR_FILE_CANT_READ,
+                    "file of " + std::to_string(st.st_size) + " bytes is over the limit of " +
+                        std::to_string(max_bytes) + " bytes");
     }
     std::vector<std::uint8_t> data;
     data.resize(static_cast<std::size_t>(st.st_size));
@@ -168,7 +169,8 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& pa
                 ssize_t extra = ::read(fd, &probe, 1);
                 if (extra > 0) {
                     ::close(fd);
-                    return fail(ERR_FILE_CANT_READ, "file grew over the limit of " + std::to_string(max_bytes) + " bytes");
+                    return fail(ERR_FILE_CANT_READ,
+                                "file grew over the limit of " + std::to_string(max_bytes) + " bytes");
                 }
                 break;
             }
@@ -190,7 +192,8 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& pa
     return data;
 }
 
-std::optional<std::vector<std::uint8_t>> SecureFile::seal(std::span<const std::uint8_t> plain, std::string_view passphrase)
+std::optional<std::vector<std::uint8_t>> SecureFile::seal(std::span<const std::uint8_t> plain,
+                                                          std::string_view passphrase)
 {
     if (plain.size() > static_cast<std::size_t>(INT_MAX) * 4) return std::nullopt;
     Salt salt;
@@ -210,22 +213,23 @@ std::optional<std::vector<std::uint8_t>> SecureFile::seal(std::span<const std::u
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int n = 0;
     ok = ok && ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceBytes), nullptr) == 1 &&
-         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
-         EVP_EncryptUpdate(ctx.get(), nullptr, &n, out.data(), int(kHeaderBytes)) == 1;
-    ok = ok && update_in_pieces(
-                   [&](std::uint8_t* o, int* w, const std::uint8_t* i, int len) {
-                       return EVP_EncryptUpdate(ctx.get(), o, w, i, len) == 1;
-                   },
-                   plain.data(), plain.size(), out.data() + kHeaderBytes);
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceBytes), nullptr) == 1 &&
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), nullptr, &n, out.data(), int(kHeaderBytes)) == 1;
+    ok = ok &&
+        update_in_pieces([&](std::uint8_t* o, int* w, const std::uint8_t* i,
+                             int len) { return EVP_EncryptUpdate(ctx.get(), o, w, i, len) == 1; },
+                         plain.data(), plain.size(), out.data() + kHeaderBytes);
     ok = ok && EVP_EncryptFinal_ex(ctx.get(), out.data() + kHeaderBytes + plain.size(), &n) == 1 && n == 0 &&
-         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kTagBytes), out.data() + kHeaderBytes + plain.size()) == 1;
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kTagBytes),
+                            out.data() + kHeaderBytes + plain.size()) == 1;
     OPENSSL_cleanse(key.data(), key.size());
     if (!ok) return std::nullopt;
     return out;
 }
 
-int SecureFile::open(std::span<const std::uint8_t> sealed, std::string_view passphrase, std::vector<std::uint8_t>& plain)
+int SecureFile::open(std::span<const std::uint8_t> sealed, std::string_view passphrase,
+                     std::vector<std::uint8_t>& plain)
 {
     if (sealed.size() < kHeaderBytes + kTagBytes || std::memcmp(sealed.data(), kMagic, sizeof kMagic) != 0)
         return ERR_FILE_UNRECOGNIZED;
@@ -247,16 +251,14 @@ int SecureFile::open(std::span<const std::uint8_t> sealed, std::string_view pass
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int n = 0;
     bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceBytes), nullptr) == 1 &&
-              EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), h + 32) == 1 &&
-              EVP_DecryptUpdate(ctx.get(), nullptr, &n, h, int(kHeaderBytes)) == 1;
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceBytes), nullptr) == 1 &&
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), h + 32) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), nullptr, &n, h, int(kHeaderBytes)) == 1;
     OPENSSL_cleanse(key.data(), key.size());
     if (!ok) return FAILED;
-    if (!update_in_pieces(
-            [&](std::uint8_t* o, int* w, const std::uint8_t* i, int len) {
-                return EVP_DecryptUpdate(ctx.get(), o, w, i, len) == 1;
-            },
-            h + kHeaderBytes, body, out.data()))
+    if (!update_in_pieces([&](std::uint8_t* o, int* w, const std::uint8_t* i,
+                              int len) { return EVP_DecryptUpdate(ctx.get(), o, w, i, len) == 1; },
+                          h + kHeaderBytes, body, out.data()))
         return FAILED;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kTagBytes), tag.data()) != 1) return FAILED;
     // The tag check fails alike for a damaged file and for another pass phrase.

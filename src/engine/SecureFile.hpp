@@ -47,10 +47,12 @@ public:
     // Encrypts `plain`. The key is derived once per run and pass phrase and kept in memory
     // (never the pass phrase itself); the nonce is random for every call. None when the
     // cryptography library fails.
-    static std::optional<std::vector<std::uint8_t>> seal(std::span<const std::uint8_t> plain, std::string_view passphrase);
+    static std::optional<std::vector<std::uint8_t>> seal(std::span<const std::uint8_t> plain,
+                                                         std::string_view passphrase);
     // Decrypts what seal() made. Returns OK, ERR_FILE_UNRECOGNIZED (not a sealed file, or one of
     // an unknown version), ERR_FILE_CORRUPT (damaged, or sealed with another pass phrase) or FAILED.
-    static int open(std::span<const std::uint8_t> sealed, std::string_view passphrase, std::vector<std::uint8_t>& plain);
+    static int open(std::span<const std::uint8_t> sealed, std::string_view passphrase,
+                    std::vector<std::uint8_t>& plain);
 
     // seal() + replace_file_durably(), the file readable by its owner only. Returns OK or the
     // replacement's code (FAILED also when sealing fails).

@@ -60,9 +60,8 @@ public:
 
     std::size_t connection_count() const
     {
-        return std::count_if(m_slots.begin(), m_slots.end(), [](const auto& c) {
-            return c->alive && !(c->owned && c->owner.expired());
-        });
+        return std::count_if(m_slots.begin(), m_slots.end(),
+                             [](const auto& c) { return c->alive && !(c->owned && c->owner.expired()); });
     }
 
 private:
@@ -76,7 +75,8 @@ private:
 
     int add(Slot fn, std::weak_ptr<void> owner, bool owned)
     {
-        m_slots.push_back(std::make_shared<Connection>(Connection{++m_next_id, std::move(fn), std::move(owner), owned}));
+        m_slots.push_back(
+            std::make_shared<Connection>(Connection{++m_next_id, std::move(fn), std::move(owner), owned}));
         return m_next_id;
     }
     void prune()

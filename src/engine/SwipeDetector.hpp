@@ -13,8 +13,8 @@ class SwipeDetector : public Node {
 public:
     explicit SwipeDetector(std::string name = {}, Vec2 size = {}) : Node(std::move(name)), size(size) {}
 
-    Vec2 size;               // the area, from the node's position
-    float threshold = 40;    // stage pixels
+    Vec2 size;             // the area, from the node's position
+    float threshold = 40;  // stage pixels
     bool enabled = true;
 
     // "up", "down", "left" or "right".

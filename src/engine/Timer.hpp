@@ -8,7 +8,8 @@ namespace engine {
 class Timer : public Node {
 public:
     explicit Timer(std::string name = {}, double wait_time = 1.0, bool one_shot = true)
-        : Node(std::move(name)), wait_time(wait_time), one_shot(one_shot) {}
+        : Node(std::move(name)), wait_time(wait_time), one_shot(one_shot)
+    {}
 
     double wait_time;
     bool one_shot;

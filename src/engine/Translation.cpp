@@ -136,7 +136,7 @@ int Translation::load_tsv(std::string_view text)
     }
     if (m_skipped > 0)
         m_message = std::to_string(m_skipped) + (m_skipped == 1 ? " damaged line" : " damaged lines") +
-                    " skipped, the first at line " + std::to_string(first_skipped);
+            " skipped, the first at line " + std::to_string(first_skipped);
     resolve_locale();
     return OK;
 }

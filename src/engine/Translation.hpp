@@ -52,8 +52,8 @@ private:
     std::size_t language_index(std::string_view normalized) const;
     void resolve_locale();
 
-    std::vector<std::string> m_languages;  // as spelled in the headers
-    std::vector<std::string> m_normalized; // lower case, '-' as '_'
+    std::vector<std::string> m_languages;                               // as spelled in the headers
+    std::vector<std::string> m_normalized;                              // lower case, '-' as '_'
     std::unordered_map<std::string, std::vector<std::string>> m_texts;  // key -> text per language
     std::string m_locale = "en";
     std::size_t m_active = static_cast<std::size_t>(-1);

@@ -25,8 +25,7 @@ constexpr float kSwipeLength = 48.f;  // and drags this far down at the arrival
 
 Autoplay::Autoplay(App& app, std::function<LiveStageView*()> find_stage, AutoplayOptions options)
     : m_app(app), m_find_stage(std::move(find_stage)), m_options(options)
-{
-}
+{}
 
 std::vector<Autoplay::Action> Autoplay::plan(const LiveStageView& stage, const AutoplayOptions& options)
 {
@@ -100,8 +99,12 @@ void Autoplay::inject(const Action& a, double stamp, LiveStageView& stage)
     const int finger = a.lane + 1;
     switch (a.kind) {
     case Action::Kind::Press: app.inject(InputEvent::make_action(live_rules::lane_action(a.lane), true, stamp)); break;
-    case Action::Kind::Release: app.inject(InputEvent::make_action(live_rules::lane_action(a.lane), false, stamp)); break;
-    case Action::Kind::TouchDown: app.inject(InputEvent::make_touch(InputEvent::Type::TouchDown, at, stamp, finger)); break;
+    case Action::Kind::Release:
+        app.inject(InputEvent::make_action(live_rules::lane_action(a.lane), false, stamp));
+        break;
+    case Action::Kind::TouchDown:
+        app.inject(InputEvent::make_touch(InputEvent::Type::TouchDown, at, stamp, finger));
+        break;
     case Action::Kind::TouchUp: app.inject(InputEvent::make_touch(InputEvent::Type::TouchUp, at, stamp, finger)); break;
     case Action::Kind::Swipe: {
         InputEvent m = InputEvent::make_touch(InputEvent::Type::TouchMove, at + Vec2{0, kSwipeLength}, stamp, finger);

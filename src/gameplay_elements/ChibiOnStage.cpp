@@ -15,10 +15,7 @@ namespace {
 const char* const kLooks[] = {"normal", "good", "fail"};
 
 // The animations a chibi in the "fail" look refuses, and after which it goes back to "idle".
-bool is_reaction(const std::string& name)
-{
-    return name == "jump" || name == "jump_simple" || name == "hit_note";
-}
+bool is_reaction(const std::string& name) { return name == "jump" || name == "jump_simple" || name == "hit_note"; }
 
 // A soft dark ellipse, drawn once per chibi: the resources hold no shadow picture.
 TexturePtr make_shadow(Renderer& r)

@@ -13,7 +13,7 @@
 namespace engine {
 class AnimationPlayer;
 class Sprite;
-}
+}  // namespace engine
 
 class ChibiOnStage : public engine::Node {
 public:

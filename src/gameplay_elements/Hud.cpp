@@ -150,8 +150,10 @@ void Hud::build()
     m_accuracy->position = {640, 300};
 
     // End titles.
-    m_title_cleared = centred_label(add<Node>("TitleCleared"), "Label", "LIVE CLEAR!", 88, 900, Color{255, 222, 110, 255});
-    m_title_failed = centred_label(add<Node>("TitleFailed"), "Label", "LIVE FAILED", 88, 900, Color{255, 110, 130, 255});
+    m_title_cleared =
+        centred_label(add<Node>("TitleCleared"), "Label", "LIVE CLEAR!", 88, 900, Color{255, 222, 110, 255});
+    m_title_failed =
+        centred_label(add<Node>("TitleFailed"), "Label", "LIVE FAILED", 88, 900, Color{255, 110, 130, 255});
     for (Label* t : {m_title_cleared, m_title_failed}) {
         t->parent()->position = {640, 330};
         t->parent()->visible = false;
@@ -178,8 +180,9 @@ void Hud::build()
     pause_title->width = 520;
     pause_title->position = {380, 240};
     static const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
-    auto* pause_song = m_pause_panel->add<Label>("Song", services.vars.song_to_play_data.name + "  \u00B7  " +
-                                                            kDiffNames[std::clamp(m_stage.difficulty(), 0, 3)], 20);
+    auto* pause_song = m_pause_panel->add<Label>(
+        "Song",
+        services.vars.song_to_play_data.name + "  \u00B7  " + kDiffNames[std::clamp(m_stage.difficulty(), 0, 3)], 20);
     pause_song->align = Align::Center;
     pause_song->width = 520;
     pause_song->position = {380, 312};
@@ -241,7 +244,8 @@ void Hud::note_destroyed(int code, int score)
     if (l.value("stamina_now", 0) <= 0) return;
     live_rules::Judged judged{code, score};
     if (!l["active_skill"].is_null() && live_rules::is_hit_code(code))
-        judged = live_rules::apply_skill(l["active_skill"].get<std::string>(), l.value("active_skill_quantity", 0), judged);
+        judged =
+            live_rules::apply_skill(l["active_skill"].get<std::string>(), l.value("active_skill_quantity", 0), judged);
     const int c = judged.code;
     const int s = judged.score;
     // Every hit charges the band's skills, whatever its judgement.
@@ -316,8 +320,8 @@ void Hud::update_stamina(int amount, const std::string& direction, bool limited)
         const long long drinks = player_record::holding(services.vars.player, player_record::Holding::EnergyDrinks);
         m_fail_accept->disabled = drinks < required_energy_drinks;
         m_stage.set_stage_paused(true);
-        m_fail_label->text = services.translation.tr_format("YOURSTAMINABARISEMPTY",
-                                                     {std::to_string(required_energy_drinks), std::to_string(drinks)});
+        m_fail_label->text = services.translation.tr_format(
+            "YOURSTAMINABARISEMPTY", {std::to_string(required_energy_drinks), std::to_string(drinks)});
         show_overlay(true);
     }
 }

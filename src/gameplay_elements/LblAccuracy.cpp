@@ -31,7 +31,7 @@ Color LblAccuracy::judgement_color(int code)
     case live_rules::GREAT: return Color::rgb(0xFF5FA8);    // pink
     case live_rules::GOOD: return Color::rgb(0x4FD1FF);     // sky blue
     case live_rules::BAD: return Color::rgb(0xA77BFF);      // violet
-    default: return Color::rgb(0x9A9AAE);  // grey
+    default: return Color::rgb(0x9A9AAE);                   // grey
     }
 }
 

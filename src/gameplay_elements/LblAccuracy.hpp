@@ -10,7 +10,7 @@
 namespace engine {
 class AnimationPlayer;
 class Label;
-}
+}  // namespace engine
 
 class LblAccuracy : public engine::Node {
 public:

@@ -18,9 +18,7 @@ void draw_ribbon(Renderer& r, const Texture* tex, const Transform2D& xf, Vec2 a,
     if (dir.x == 0 && dir.y == 0) return;
     const Vec2 n{-dir.y, dir.x};
     const Vec2 na = n * (wa * s / 2), nb = n * (wb * s / 2);
-    auto col = [&](Color c) {
-        return SDL_Color{c.r, c.g, c.b, Uint8(std::clamp(float(c.a) * opacity, 0.f, 255.f))};
-    };
+    auto col = [&](Color c) { return SDL_Color{c.r, c.g, c.b, Uint8(std::clamp(float(c.a) * opacity, 0.f, 255.f))}; };
     const SDL_Color c1 = col(ca), c2 = col(cb);
     SDL_Vertex v[4] = {{{A.x + na.x, A.y + na.y}, c1, {0, 0}},
                        {{A.x - na.x, A.y - na.y}, c1, {1, 0}},

@@ -36,7 +36,8 @@ bool load_live_song(const SongLoadContext& ctx, const std::string& dir, SongToPl
     std::error_code ec;
     if (fs::is_directory(dir, ec)) {
         const fs::path folder(dir);
-        out.namedir = folder.filename().string().empty() ? folder.parent_path().filename().string() : folder.filename().string();
+        out.namedir =
+            folder.filename().string().empty() ? folder.parent_path().filename().string() : folder.filename().string();
         out.setlist = "custom_songs";
         engine::IniFile ini;
         if (fs::exists(folder / "song.ini", ec)) ini.load((folder / "song.ini").string(), kMaxIniBytes);
@@ -46,7 +47,8 @@ bool load_live_song(const SongLoadContext& ctx, const std::string& dir, SongToPl
         if (fs::file_size(chart, ec) > kMaxChartBytes) return fail(chart.string() + ": the chart is larger than 16 MB");
         out.midi = chart.string();
         const fs::path audio = folder / "guitar.ogg";
-        if (!fs::is_regular_file(audio, ec)) return fail(audio.string() + ": no song audio (guitar.ogg) in the song folder");
+        if (!fs::is_regular_file(audio, ec))
+            return fail(audio.string() + ": no song audio (guitar.ogg) in the song folder");
         out.song_stream = create_stream_from(audio.string(), false);
         if (!out.song_stream) return fail(audio.string() + ": the song audio cannot be decoded");
         if (fs::is_regular_file(folder / "cover.jpg", ec))

@@ -32,7 +32,8 @@ public:
         const float along_b = path > 0 ? std::clamp(b.distance_to(m_note.start) / path, 0.f, 1.f) : 1.f;
         const float wa = 58.f * m_note.growth();
         const float wb = 58.f * (0.1f + 0.9f * along_b);
-        draw_ribbon(r, m_tex.get(), xf, a, b, wa * 1.5f, wb * 1.5f, Color{255, 90, 180, 70}, Color{255, 120, 200, 20}, opacity);
+        draw_ribbon(r, m_tex.get(), xf, a, b, wa * 1.5f, wb * 1.5f, Color{255, 90, 180, 70}, Color{255, 120, 200, 20},
+                    opacity);
         draw_ribbon(r, m_tex.get(), xf, a, b, wa, wb, Color{255, 170, 215, 235}, Color{255, 200, 235, 110}, opacity);
     }
 
@@ -46,20 +47,27 @@ private:
 class NoteLook : public Node {
 public:
     NoteLook(const Note& note, Renderer& r, LiveStageView::LaneIcon icon)
-        : Node("Look"), m_note(note), m_icon(std::move(icon)), m_halo(r.texture("assets/glow_center.png")),
-          m_head(r.texture("assets/note.png")), m_end(r.texture("assets/note_end.png")),
-          m_flick(r.texture("assets/note_flick.png")), m_sync(r.texture("assets/sync_bar.png"))
-    {
-    }
+        : Node("Look"),
+          m_note(note),
+          m_icon(std::move(icon)),
+          m_halo(r.texture("assets/glow_center.png")),
+          m_head(r.texture("assets/note.png")),
+          m_end(r.texture("assets/note_end.png")),
+          m_flick(r.texture("assets/note_flick.png")),
+          m_sync(r.texture("assets/sync_bar.png"))
+    {}
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override
     {
         auto scaled = [&](float s) { return xf * Transform2D::make({}, 0, {s, s}); };
         const bool end_like = m_note.end_look_shown();
-        if (m_halo) r.draw_texture(*m_halo, scaled(1.6f), opacity * 0.6f, end_like ? Color{255, 200, 90, 255} : Color{255, 110, 190, 255});
+        if (m_halo)
+            r.draw_texture(*m_halo, scaled(1.6f), opacity * 0.6f,
+                           end_like ? Color{255, 200, 90, 255} : Color{255, 110, 190, 255});
         if (m_note.sync_bar_shown() && m_sync) r.draw_texture(*m_sync, scaled(0.85f), opacity);
         if (m_note.head_shown() && m_head) r.draw_texture(*m_head, xf, opacity);
         if (end_like && m_end) r.draw_texture(*m_end, xf, opacity);
-        if (m_note.glow_center_shown() && m_halo) r.draw_texture(*m_halo, scaled(0.9f), opacity * 0.8f, Color{255, 240, 170, 255});
+        if (m_note.glow_center_shown() && m_halo)
+            r.draw_texture(*m_halo, scaled(0.9f), opacity * 0.8f, Color{255, 240, 170, 255});
         if (m_note.flick_mark_shown() && m_flick) r.draw_texture(*m_flick, xf, opacity);
         if (m_icon.picture) {
             r.draw_texture(*m_icon.picture, scaled(0.62f), opacity, {}, true, nullptr, {44, 44});
@@ -203,7 +211,8 @@ void Note::destroy(Vec2 pospad, double at)
         m_body->position = pospad;
         if (Pad* pad = m_stage.pad(id)) pad->note_sustained = this;
     }
-    if (ChibiOnStage* chibi = m_stage.chibi(id)) chibi->change_anim(flicker ? "jump" : is_note_end ? "jump_simple" : "hit_note");
+    if (ChibiOnStage* chibi = m_stage.chibi(id))
+        chibi->change_anim(flicker ? "jump" : is_note_end ? "jump_simple" : "hit_note");
     static const char* cues[4] = {"note_perfect", "note_great", "note_good", "note_bad"};
     services.audio.play_sfx(flicker ? "bell_ding" : cues[c]);
     m_stage.record_hit(at - arrival_time());

@@ -91,7 +91,8 @@ void Pad::init_pad()
     m_cooldown->wait_time = cooldown > 1 ? double(cooldown) : kDefaultCooldownWait;
 
     Renderer& r = services.renderer;
-    if (m_android && m_stage.difficulty() > 0) m_thumb->texture = r.texture("character_cards/" + thumb + "/pad_thumb.png");
+    if (m_android && m_stage.difficulty() > 0)
+        m_thumb->texture = r.texture("character_cards/" + thumb + "/pad_thumb.png");
     else if (m_android) m_thumb->texture = r.texture("assets/pad_empty.png");
     else m_thumb->texture = nullptr;
     m_thumb->visible = m_thumb->texture != nullptr;
@@ -169,7 +170,7 @@ void Pad::input(InputEvent& ev)
         return;
     }
     const bool touch = ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp ||
-                       ev.type == InputEvent::Type::TouchMove;
+        ev.type == InputEvent::Type::TouchMove;
     if (!touch || !takes_touch()) return;
     const Transform2D xf = global_transform();
     const float reach = kTouchRadius * std::abs(xf.scale().x);

@@ -12,7 +12,7 @@ namespace engine {
 class AnimationPlayer;
 class Label;
 class Sprite;
-}
+}  // namespace engine
 
 class SkillDisplay : public engine::Node {
 public:

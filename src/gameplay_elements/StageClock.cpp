@@ -34,7 +34,4 @@ void StageClock::follow_audio(std::function<double()> position, double origin)
 
 void StageClock::follow_app_clock() { m_audio = nullptr; }
 
-double StageClock::at_app_time(double app_time) const
-{
-    return std::clamp(m_now - (m_app - app_time), m_prev, m_now);
-}
+double StageClock::at_app_time(double app_time) const { return std::clamp(m_now - (m_app - app_time), m_prev, m_now); }

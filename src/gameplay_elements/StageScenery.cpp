@@ -43,7 +43,8 @@ StageScenery::StageScenery(Renderer& r) : Node("StageScenery")
         const char* name;
         float x0, y, scale, opacity, swing;
     };
-    const Row rows[2] = {{"LightsticksBack", 48, 690, 0.62f, 0.85f, 0.34f}, {"LightsticksFront", 102, 736, 0.82f, 1.f, -0.3f}};
+    const Row rows[2] = {{"LightsticksBack", 48, 690, 0.62f, 0.85f, 0.34f},
+                         {"LightsticksFront", 102, 736, 0.82f, 1.f, -0.3f}};
     for (int g = 0; g < 2; ++g) {
         const Row& row = rows[g];
         m_groups[g] = add<Node>(row.name);
@@ -117,10 +118,7 @@ bool StageScenery::lightsticks_visible() const
     return m_groups[0]->is_visible_in_tree() || m_groups[1]->is_visible_in_tree();
 }
 
-bool StageScenery::lightsticks_playing() const
-{
-    return m_anim->is_playing() && m_anim->current_animation() == kMove;
-}
+bool StageScenery::lightsticks_playing() const { return m_anim->is_playing() && m_anim->current_animation() == kMove; }
 
 float StageScenery::lightsticks_speed() const { return m_anim->speed_scale; }
 

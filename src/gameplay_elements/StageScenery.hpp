@@ -10,7 +10,7 @@ namespace engine {
 class AnimationPlayer;
 class Renderer;
 class Sprite;
-}
+}  // namespace engine
 
 class StageScenery : public engine::Node {
 public:

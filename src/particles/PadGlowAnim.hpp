@@ -9,7 +9,8 @@ class Renderer;
 
 class PadGlowAnim : public engine::Node {
 public:
-    explicit PadGlowAnim(engine::Renderer& r, double length = 0.35, float grow = 1.45f, std::string name = "PadGlowAnim");
+    explicit PadGlowAnim(engine::Renderer& r, double length = 0.35, float grow = 1.45f,
+                         std::string name = "PadGlowAnim");
     void ready() override;
 };
 

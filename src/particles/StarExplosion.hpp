@@ -8,7 +8,7 @@
 namespace engine {
 class Renderer;
 class AnimationPlayer;
-}
+}  // namespace engine
 
 class StarExplosion : public engine::Node {
 public:

@@ -1,15 +1,15 @@
 #include "screens/About.hpp"
 
 #include "BuildConfig.hpp"
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_ScreenTitle.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 
 using namespace engine;
 
@@ -67,7 +67,8 @@ void About::ready()
         m_buttons.emplace_back(option, b);
         y += 60;
     }
-    auto* plans = apply_button_looks(r, links_panel->add<Button>("FuturePlans", g.tr("ABOUT_FUTURE_PLANS"), Vec2{480, 56}), {.big = true});
+    auto* plans = apply_button_looks(
+        r, links_panel->add<Button>("FuturePlans", g.tr("ABOUT_FUTURE_PLANS"), Vec2{480, 56}), {.big = true});
     plans->font_size = 20;
     plans->position = {30, y + 14};
     plans->bold = true;

@@ -1,17 +1,17 @@
 #include "screens/CheckSaveData.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Error.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/LineEdit.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/SaveData.hpp"
 
 using namespace engine;

@@ -1,15 +1,15 @@
 #include "screens/DevScreen.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "scripts/ButtonLooks.hpp"
-#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/Config.hpp"
 #include "scripts/SaveData.hpp"
 
@@ -57,7 +57,8 @@ void DevScreen::ready()
         if (r != 0) g.error_msg->show_msg("Error on data: " + std::to_string(r));
     }
     add_background(g, this, "Encore - development screen");
-    auto* note = add<Label>("Note", "Screens built so far, the message box, screen changes, button icons and sound cues.", 18);
+    auto* note =
+        add<Label>("Note", "Screens built so far, the message box, screen changes, button icons and sound cues.", 18);
     note->position = {40, 72};
     note->color = {200, 200, 220, 255};
 
@@ -66,7 +67,8 @@ void DevScreen::ready()
     float y = 150;
     for (const char* mode : {"live", "custom_songs"}) {
         std::string m = mode;
-        auto* b = make_button(this, std::string("Songs_") + mode, m == "live" ? "Built-in songs" : "Custom songs", {40, y}, {260, 50});
+        auto* b = make_button(this, std::string("Songs_") + mode, m == "live" ? "Built-in songs" : "Custom songs",
+                              {40, y}, {260, 50});
         b->pressed.connect(*this, [&g, m] {
             g.audio->play_sfx("btn_accept");
             g.vars.current_mode = m;
@@ -148,7 +150,8 @@ void DevIcons::ready()
         if (name == layout) m_focus = b;
         x += 200;
     }
-    const char* actions[] = {"A", "B", "X", "Y", "L", "R", "N1", "N2", "N3", "N4", "N5", "N6", "UP", "DOWN", "LEFT", "RIGHT", "ENTER", "ESC"};
+    const char* actions[] = {"A",  "B",  "X",  "Y",  "L",    "R",    "N1",    "N2",    "N3",
+                             "N4", "N5", "N6", "UP", "DOWN", "LEFT", "RIGHT", "ENTER", "ESC"};
     int i = 0;
     for (const char* a : actions) {
         Vec2 pos{100.f + float(i % 6) * 190.f, 250.f + float(i / 6) * 130.f};

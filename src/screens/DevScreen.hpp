@@ -14,8 +14,8 @@ public:
     void ready() override;
 
 private:
-    engine::Button* make_button(engine::Node* parent, const std::string& name, const std::string& text, engine::Vec2 pos,
-                                engine::Vec2 size);
+    engine::Button* make_button(engine::Node* parent, const std::string& name, const std::string& text,
+                                engine::Vec2 pos, engine::Vec2 size);
     engine::Button* m_first = nullptr;
 };
 

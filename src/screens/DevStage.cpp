@@ -1,5 +1,6 @@
 #include "screens/DevStage.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
@@ -8,7 +9,6 @@
 #include "gameplay_elements/LblAccuracy.hpp"
 #include "gameplay_elements/SkillDisplay.hpp"
 #include "gameplay_elements/StageScenery.hpp"
-#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Cards.hpp"
@@ -84,7 +84,8 @@ void DevStage::beat()
         m_skills->show_character(r.texture("character_cards/" + std::string(kBand[lane]) + "/character.png"),
                                  "N" + std::to_string(lane + 1));
     }
-    if (b % 6 == 3) m_skills->show_ready(r.texture("character_cards/" + std::string(kBand[(b / 6 + 3) % 6]) + "/thumb.png"));
+    if (b % 6 == 3)
+        m_skills->show_ready(r.texture("character_cards/" + std::string(kBand[(b / 6 + 3) % 6]) + "/thumb.png"));
 }
 
 void DevStage::input(InputEvent& event)

@@ -1,16 +1,16 @@
 #include "screens/Help.hpp"
 
 #include "BuildConfig.hpp"
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/element_HelpScreen.hpp"
 #include "screens/element_ScreenTitle.hpp"
 #include "screens/help_tuto/Tutorial.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 
 using namespace engine;
 
@@ -42,7 +42,8 @@ void Help::ready()
         {"make_custom_songs", "HELPSCR_MAKE_SONGS", "HELPSCR_MAKE_SONGS_DESC", "assets/pad.png"},
     };
     auto column = [&](float x, const char* heading_key, const Entry* entries, int n) {
-        auto* panel = add<NinePatch>(std::string("Panel_") + heading_key, r.texture("assets/ui/panel.png"), Vec2{560, 560}, 24);
+        auto* panel =
+            add<NinePatch>(std::string("Panel_") + heading_key, r.texture("assets/ui/panel.png"), Vec2{560, 560}, 24);
         panel->position = {x, 120};
         auto* heading = panel->add<Label>("Heading", g.tr(heading_key), 28);
         heading->bold = true;
@@ -50,7 +51,8 @@ void Help::ready()
         for (int i = 0; i < n; ++i) {
             const Entry& e = entries[i];
             std::string option = e.option;
-            auto* b = apply_button_looks(r, panel->add<Button>("Option_" + option, g.tr(e.key), Vec2{496, 80}), {.big = true});
+            auto* b = apply_button_looks(r, panel->add<Button>("Option_" + option, g.tr(e.key), Vec2{496, 80}),
+                                         {.big = true});
             b->font_size = 24;
             b->bold = true;
             b->position = {32, 80.f + float(i) * 154.f};
@@ -66,7 +68,8 @@ void Help::ready()
     };
     column(50, "HELPSCR_TUTORIALS", tutorials, 3);
     column(670, "HELPSCR_WEB", pages, 2);
-    auto* folder = add<Label>("SongsFolder", g.translation.tr_format("HELPSCR_SONGS_FOLDER", {g.vars.user_path_root + "/songs"}), 18);
+    auto* folder = add<Label>("SongsFolder",
+                              g.translation.tr_format("HELPSCR_SONGS_FOLDER", {g.vars.user_path_root + "/songs"}), 18);
     folder->position = {702, 520};
     folder->width = 496;
     folder->color = {255, 190, 225, 255};
@@ -75,7 +78,9 @@ void Help::ready()
     title->connect_default_back();
 
     // The tutorials lie over everything else.
-    m_tutorials = {{"how_play", add<HowPlay>(g)}, {"select_song_screen", add<SelectSong>(g)}, {"select_song_after", add<BeforeSelectSong>(g)}};
+    m_tutorials = {{"how_play", add<HowPlay>(g)},
+                   {"select_song_screen", add<SelectSong>(g)},
+                   {"select_song_after", add<BeforeSelectSong>(g)}};
     for (auto& [option, t] : m_tutorials) {
         std::string o = option;
         t->help()->closed.connect(*this, [this, o] {

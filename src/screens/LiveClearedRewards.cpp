@@ -1,19 +1,19 @@
 #include "screens/LiveClearedRewards.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
-#include "scripts/Functions.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/Config.hpp"
+#include "scripts/Functions.hpp"
 #include "scripts/SaveData.hpp"
 
 #include <cmath>
@@ -31,9 +31,10 @@ LiveClearedRewards::LiveClearedRewards(Game& game) : Screen(game, "LiveClearedRe
     const Json& live = game.vars.live;
     const int perfect = int(live_record::judgement_count(live, 0));
     int ev = game.vars.current_event;
-    const Json& row = game.vars.story_events.contains(std::to_string(ev)) ? game.vars.story_events[std::to_string(ev)] : Json::object();
-    m_reward = compute(player_record::selected_band_cards(p), perfect, live_record::score(live), player_record::selected_diff(p),
-                       game.config->get_real("live", "notes_velocity"), ev, row);
+    const Json& row = game.vars.story_events.contains(std::to_string(ev)) ? game.vars.story_events[std::to_string(ev)]
+                                                                          : Json::object();
+    m_reward = compute(player_record::selected_band_cards(p), perfect, live_record::score(live),
+                       player_record::selected_diff(p), game.config->get_real("live", "notes_velocity"), ev, row);
 }
 
 int LiveClearedRewards::speed_bonus_for(double v)
@@ -43,8 +44,8 @@ int LiveClearedRewards::speed_bonus_for(double v)
     return bonus < 80 ? 0 : bonus;
 }
 
-LiveReward LiveClearedRewards::compute(const player_record::BandCards& band, int perfect, long long score, int diff, double velocity, int event,
-                                       const Json& row)
+LiveReward LiveClearedRewards::compute(const player_record::BandCards& band, int perfect, long long score, int diff,
+                                       double velocity, int event, const Json& row)
 {
     LiveReward r;
     r.base_coins = perfect / 6;
@@ -124,7 +125,8 @@ void LiveClearedRewards::ready()
     auto* members = panel("MemberBonus", {50, 110}, {560, 160}, g.tr("MEMBER_BONUS"));
     thumbs(members, r.member_cards);
     value(members, "Percent", percent(std::to_string(r.member_bonus)), {440, 16});
-    std::string attr = g.vars.story_events.value(std::to_string(g.vars.current_event), Json::object()).value("attribute_bonus", std::string());
+    std::string attr = g.vars.story_events.value(std::to_string(g.vars.current_event), Json::object())
+                           .value("attribute_bonus", std::string());
     if (!attr.empty()) attr[0] = char(std::toupper(static_cast<unsigned char>(attr[0])));
     auto* attrib = panel("AttributeBonus", {50, 285}, {560, 160}, g.tr("ATTRIBUTE_BONUS") + " " + attr);
     thumbs(attrib, r.attribute_cards);
@@ -135,7 +137,8 @@ void LiveClearedRewards::ready()
     auto* speed = panel("SpeedBonus", {340, 460}, {270, 110}, g.tr("SPEED_BONUS"));
     value(speed, "Percent", percent(Functions::zero_fill(r.speed_bonus, 2)), {24, 56}, 26);
     auto* total = panel("TotalBonus", {50, 585}, {560, 80}, "");
-    value(total, "Text", engine::format_placeholders("Total Bonus = %s %%", {Functions::zero_fill(r.total_bonus, 2)}), {24, 22});
+    value(total, "Text", engine::format_placeholders("Total Bonus = %s %%", {Functions::zero_fill(r.total_bonus, 2)}),
+          {24, 22});
 
     auto reward_panel = [&](const std::string& name, Vec2 pos, const std::string& title, int coins, int points) {
         auto* n = panel(name, pos, {560, 200}, title);
@@ -152,11 +155,12 @@ void LiveClearedRewards::ready()
     reward_panel("BaseReward", {660, 110}, g.tr("BASE_REWARD"), r.base_coins, r.base_points);
     auto* bonus_panel = reward_panel("BonusReward", {660, 330}, g.tr("BONUS_REWARD"), r.bonus_coins, r.bonus_points);
     if (!event)
-        for (Node* n : {static_cast<Node*>(members), static_cast<Node*>(attrib), static_cast<Node*>(diff), static_cast<Node*>(speed),
-                        static_cast<Node*>(total), static_cast<Node*>(bonus_panel)})
+        for (Node* n : {static_cast<Node*>(members), static_cast<Node*>(attrib), static_cast<Node*>(diff),
+                        static_cast<Node*>(speed), static_cast<Node*>(total), static_cast<Node*>(bonus_panel)})
             n->visible = false;
 
-    m_continue = apply_button_looks(rd, add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70}), {.focus_frame = false});
+    m_continue =
+        apply_button_looks(rd, add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70}), {.focus_frame = false});
     m_continue->position = {960, 600};
     m_continue->font_size = 28;
     m_continue->bold = true;
@@ -168,16 +172,20 @@ void LiveClearedRewards::ready()
     g.audio->play_sfx("skill_activated");
     using player_record::Holding;
     Json& p = g.vars.player;
-    player_record::set_holding(p, Holding::StarCoins, player_record::holding(p, Holding::StarCoins) + r.base_coins + r.bonus_coins);
+    player_record::set_holding(p, Holding::StarCoins,
+                               player_record::holding(p, Holding::StarCoins) + r.base_coins + r.bonus_coins);
     const int ev = g.vars.current_event;
-    player_record::set_event_points(p, ev, ev == 0 ? 0 : player_record::event_points(p) + r.base_points + r.bonus_points);
+    player_record::set_event_points(p, ev,
+                                    ev == 0 ? 0 : player_record::event_points(p) + r.base_points + r.bonus_points);
     int err = SaveData(g.vars, &g.resources).save_savedata();
     if (err != 0) g.error_msg->show_msg(std::to_string(err));
 }
 
 void LiveClearedRewards::process(double)
 {
-    if (game().app.input().is_action_just_pressed("ui_accept") && !m_continue->has_focus() && !game().error_msg->is_shown()) go_on();
+    if (game().app.input().is_action_just_pressed("ui_accept") && !m_continue->has_focus() &&
+        !game().error_msg->is_shown())
+        go_on();
 }
 
 void LiveClearedRewards::go_on()

@@ -34,8 +34,8 @@ public:
     explicit LiveClearedRewards(Game& game);
 
     // The whole reward of a live, from its PERFECT count and score.
-    static LiveReward compute(const player_record::BandCards& band, int perfect, long long score, int selected_diff, double notes_velocity,
-                              int current_event, const Json& event_row);
+    static LiveReward compute(const player_record::BandCards& band, int perfect, long long score, int selected_diff,
+                              double notes_velocity, int current_event, const Json& event_row);
     static int speed_bonus_for(double notes_velocity);
 
     void ready() override;

@@ -1,19 +1,19 @@
 #include "screens/MainScr.hpp"
 
 #include "BuildConfig.hpp"
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Timer.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Utf8.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_ScreenTitle.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/PlayerRecord.hpp"
 
@@ -28,11 +28,11 @@ struct Mode {
     const char* screen;
 };
 constexpr Mode kModes[] = {
-    {"live", "live", "SelectSongScr"},       {"custom_songs", "custom_songs", "SelectSongScr"},
-    {"band", "edit_band", "EditBand"},       {"album", "album_cards", "AlbumCards"},
-    {"story", "story", "SelectStory"},       {"event", "story", "SelectStory_Chapter"},
-    {"gacha", "gacha", "Gacha"},             {"options", "options", "Options"},
-    {"store", "store", "Store"},             {"help", "help", "Help"},
+    {"live", "live", "SelectSongScr"}, {"custom_songs", "custom_songs", "SelectSongScr"},
+    {"band", "edit_band", "EditBand"}, {"album", "album_cards", "AlbumCards"},
+    {"story", "story", "SelectStory"}, {"event", "story", "SelectStory_Chapter"},
+    {"gacha", "gacha", "Gacha"},       {"options", "options", "Options"},
+    {"store", "store", "Store"},       {"help", "help", "Help"},
     {"about", "about", "About"},
 };
 
@@ -42,8 +42,9 @@ MainScr::MainScr(Game& game) : Screen(game, "MainScr") {}
 
 const std::vector<std::string>& MainScr::options()
 {
-    static const std::vector<std::string> list = {"show_live_modes", "band", "album", "story", "event", "gacha", "store",
-                                                  "options", "help", "about", "more_games", "live", "custom_songs"};
+    static const std::vector<std::string> list = {"show_live_modes", "band",  "album",       "story", "event",
+                                                  "gacha",           "store", "options",     "help",  "about",
+                                                  "more_games",      "live",  "custom_songs"};
     return list;
 }
 
@@ -107,7 +108,8 @@ void MainScr::build_layout()
     m_event_points->color = {255, 214, 92, 255};
 
     // The mode buttons.
-    auto add_mode = [&](const std::string& option, const std::string& key, Vec2 pos, Vec2 size, const std::string& icon, bool big) {
+    auto add_mode = [&](const std::string& option, const std::string& key, Vec2 pos, Vec2 size, const std::string& icon,
+                        bool big) {
         auto* b = add<Button>("Mode_" + option, g.tr(key), size);
         apply_button_looks(r, b, {.big = big});
         b->position = pos;
@@ -122,7 +124,8 @@ void MainScr::build_layout()
         return b;
     };
     std::string thumb = "character_cards/empty_thumb.png";
-    if (const auto leader = player_record::selected_band_cards(g.vars.player)[0]) thumb = "character_cards/" + *leader + "/thumb.png";
+    if (const auto leader = player_record::selected_band_cards(g.vars.player)[0])
+        thumb = "character_cards/" + *leader + "/thumb.png";
     add_mode("show_live_modes", "MODE_LIVE", {645, 226}, {600, 96}, "assets/lightstick_pink.png", true);
     const float cx[2] = {645, 950};
     struct Cell {
@@ -131,10 +134,14 @@ void MainScr::build_layout()
         const char* icon;
     };
     const Cell grid[] = {
-        {"band", "MODE_BAND", nullptr},          {"album", "MODE_ALBUM", "character_cards/empty_thumb.png"},
-        {"story", "MODE_STORY", "assets/star2.png"}, {"event", "MODE_EVENT", "assets/shiny_icon.png"},
-        {"gacha", "MODE_GACHA", "assets/gacha_ticket_4.png"}, {"store", "MODE_STORE", "assets/star_coin_icon.png"},
-        {"options", "MODE_OPTIONS", "assets/cool_icon.png"}, {"help", "MODE_HELP", "assets/happy_icon.png"},
+        {"band", "MODE_BAND", nullptr},
+        {"album", "MODE_ALBUM", "character_cards/empty_thumb.png"},
+        {"story", "MODE_STORY", "assets/star2.png"},
+        {"event", "MODE_EVENT", "assets/shiny_icon.png"},
+        {"gacha", "MODE_GACHA", "assets/gacha_ticket_4.png"},
+        {"store", "MODE_STORE", "assets/star_coin_icon.png"},
+        {"options", "MODE_OPTIONS", "assets/cool_icon.png"},
+        {"help", "MODE_HELP", "assets/happy_icon.png"},
     };
     for (int i = 0; i < 8; ++i) {
         const Cell& c = grid[i];
@@ -143,7 +150,8 @@ void MainScr::build_layout()
     add_mode("about", "MODE_ABOUT", {645, 630}, {295, 56}, "", false)->font_size = 21;
     add_mode("more_games", "MODE_MORE_GAMES", {950, 630}, {295, 56}, "", false)->font_size = 21;
     // The nearest button on the slant can be nearer than the one beside: rows pair up explicitly.
-    const char* rows[][2] = {{"band", "album"}, {"story", "event"}, {"gacha", "store"}, {"options", "help"}, {"about", "more_games"}};
+    const char* rows[][2] = {
+        {"band", "album"}, {"story", "event"}, {"gacha", "store"}, {"options", "help"}, {"about", "more_games"}};
     for (const auto& row : rows) {
         button(row[0])->set_focus_neighbor(FocusDirection::Right, button(row[1]));
         button(row[1])->set_focus_neighbor(FocusDirection::Left, button(row[0]));

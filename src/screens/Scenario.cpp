@@ -1,5 +1,6 @@
 #include "screens/Scenario.hpp"
 
+#include "Game.hpp"
 #include "engine/Animation.hpp"
 #include "engine/App.hpp"
 #include "engine/Area.hpp"
@@ -20,7 +21,6 @@
 #include "gameplay_elements/StageScenery.hpp"
 #include "gameplay_elements/StageTimer.hpp"
 #include "gameplay_elements/TimingZones.hpp"
-#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
@@ -97,8 +97,8 @@ Vec2 Scenario::pad_position(int lane_index, bool rect)
 }
 
 Scenario::Scenario(Game& g)
-    : Screen(g, "Scenario"),
-      m_services{g.app.renderer(), g.app.input(), g.translation, g.resources, g.vars, *g.config, *g.functions, *g.audio}
+    : Screen(g, "Scenario"), m_services{g.app.renderer(), g.app.input(), g.translation, g.resources,
+                                        g.vars,           *g.config,     *g.functions,  *g.audio}
 {
     for (const char* lane : kLanes) lines_notes[lane];
     Config& cfg = *g.config;
@@ -113,7 +113,8 @@ Scenario::Scenario(Game& g)
         LaneIcon icon;
         if (!g.is_android() && layout != "hidden") {
             const std::string shown = element_btn_icon::shown_name_for(lane, layout);
-            if (layout == "play" || layout == "xbox") icon.picture = g.app.renderer().texture("assets/icons/" + shown + ".png");
+            if (layout == "play" || layout == "xbox")
+                icon.picture = g.app.renderer().texture("assets/icons/" + shown + ".png");
             else icon.label = shown;
         }
         m_lane_icons[lane] = icon;
@@ -155,7 +156,8 @@ void Scenario::build_stage()
     const double keys[] = {0, 4, 8, 12, 16};
     const float dx[] = {0, 7, 0, -7, 0}, dy[] = {0, -4, 3, -4, 0}, sc[] = {1, 1.025f, 1.04f, 1.025f, 1};
     for (int i = 0; i < 5; ++i) {
-        cam.key(m_stage, Prop::PositionX, keys[i], kRestX + dx[i]).key(m_stage, Prop::PositionY, keys[i], kRestY + dy[i]);
+        cam.key(m_stage, Prop::PositionX, keys[i], kRestX + dx[i])
+            .key(m_stage, Prop::PositionY, keys[i], kRestY + dy[i]);
         cam.key(m_stage, Prop::ScaleX, keys[i], sc[i]).key(m_stage, Prop::ScaleY, keys[i], sc[i]);
     }
 
@@ -240,8 +242,12 @@ void Scenario::build_intro()
     show.key(m_stage, Prop::Opacity, 0, 0.f).key(m_stage, Prop::Opacity, 0.5, 1.f);
     show.key(m_stage, Prop::ScaleX, 0, 1.12f).key(m_stage, Prop::ScaleX, 1.2, 1.f);
     show.key(m_stage, Prop::ScaleY, 0, 1.12f).key(m_stage, Prop::ScaleY, 1.2, 1.f);
-    show.key(m_pads_layer, Prop::Opacity, 0, 0.f).key(m_pads_layer, Prop::Opacity, 0.6, 0.f).key(m_pads_layer, Prop::Opacity, 1.2, 1.f);
-    show.key(m_details, Prop::PositionX, 0, -330.f).key(m_details, Prop::PositionX, 0.3, -330.f).key(m_details, Prop::PositionX, 0.9, 18.f);
+    show.key(m_pads_layer, Prop::Opacity, 0, 0.f)
+        .key(m_pads_layer, Prop::Opacity, 0.6, 0.f)
+        .key(m_pads_layer, Prop::Opacity, 1.2, 1.f);
+    show.key(m_details, Prop::PositionX, 0, -330.f)
+        .key(m_details, Prop::PositionX, 0.3, -330.f)
+        .key(m_details, Prop::PositionX, 0.9, 18.f);
     show.key(m_hud, Prop::Opacity, 0, 0.f).key(m_hud, Prop::Opacity, 0.8, 0.f).key(m_hud, Prop::Opacity, 1.4, 1.f);
     show.apply(0);
     m_intro_anim->animation_finished.connect(*this, [this](const std::string& name) {
@@ -309,9 +315,10 @@ void Scenario::ready()
     for (int i = 0; i < live_rules::kLaneCount; ++i)
         if (live_rules::lane_hidden(m_diff, i)) m_pads[i]->hide();
     for (Pad* p : m_pads) m_destroyer->cover_lane(*p);
-    for (Pad* p : m_pads) p->card_event.connect(*this, [this](const std::string& e, const std::string& c, const std::string& l) {
-        _on_card_event(e, c, l);
-    });
+    for (Pad* p : m_pads)
+        p->card_event.connect(*this, [this](const std::string& e, const std::string& c, const std::string& l) {
+            _on_card_event(e, c, l);
+        });
 }
 
 void Scenario::exiting_tree()
@@ -451,8 +458,9 @@ void Scenario::remove_from_lane(Note* n)
     auto it = lines_notes.find(n->id);
     if (it == lines_notes.end()) return;
     auto& list = it->second;
-    list.erase(std::remove_if(list.begin(), list.end(), [n](const NodeRef<Note>& r) { return !r.get() || r.get() == n; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [n](const NodeRef<Note>& r) { return !r.get() || r.get() == n; }),
+        list.end());
 }
 
 double Scenario::stage_time_of_event(double app_time) const { return m_clock.at_app_time(app_time); }
@@ -485,7 +493,10 @@ std::unique_ptr<Node> Scenario::make_input_icon(const std::string& lane)
     return icon;
 }
 
-bool Scenario::song_audio_playing() const { return m_audio_started && !m_song_ended && !m_song->is_paused() && m_song->is_playing(); }
+bool Scenario::song_audio_playing() const
+{
+    return m_audio_started && !m_song_ended && !m_song->is_paused() && m_song->is_playing();
+}
 
 Note* Scenario::spawn_note(const std::string& name, bool note_end, std::optional<double> at)
 {

@@ -7,7 +7,8 @@
 
 using namespace engine;
 
-SceneChanger::SceneChanger(std::function<int(const std::string&)> replace_screen, std::function<void(const std::string&)> show_error)
+SceneChanger::SceneChanger(std::function<int(const std::string&)> replace_screen,
+                           std::function<void(const std::string&)> show_error)
     : Node("SceneChanger"), m_replace(std::move(replace_screen)), m_show_error(std::move(show_error))
 {
     // It works while a live is paused too.

@@ -24,7 +24,8 @@ public:
     // replace_screen swaps the current screen for the named one and returns a result code;
     // show_error shows that code when the swap fails. Both run at the end of the frame in which
     // the cover is fully in.
-    SceneChanger(std::function<int(const std::string&)> replace_screen, std::function<void(const std::string&)> show_error);
+    SceneChanger(std::function<int(const std::string&)> replace_screen,
+                 std::function<void(const std::string&)> show_error);
 
     // Returns at once; the change runs over the next frames. A request made while a change runs
     // is kept and carried out right after it (the latest request wins).

@@ -1,6 +1,7 @@
 #include "screens/ScrDownloadData.hpp"
 
 #include "BuildConfig.hpp"
+#include "Game.hpp"
 #include "engine/Animation.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
@@ -11,11 +12,10 @@
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/PlayerRecord.hpp"
 
 #include <algorithm>
@@ -44,7 +44,8 @@ ScrDownloadData::~ScrDownloadData() { m_http.reset(); }
 
 std::string ScrDownloadData::pack_path(const Game& game)
 {
-    std::string dir = game.options.config_dir_override.empty() ? game.os.user_data_dir() : game.options.config_dir_override;
+    std::string dir =
+        game.options.config_dir_override.empty() ? game.os.user_data_dir() : game.options.config_dir_override;
     return dir.empty() ? std::string() : dir + "/data.zip";
 }
 
@@ -154,7 +155,8 @@ void ScrDownloadData::ready()
     m_path = pack_path(g);
 
     m_music = std::make_unique<AudioPlayer>(g.mixer, "Music");
-    if (auto bytes = g.read_resource("assets/bgm/bgm_reunion.ogg")) m_music->set_stream(AudioStream::from_ogg_vorbis(std::move(*bytes), true));
+    if (auto bytes = g.read_resource("assets/bgm/bgm_reunion.ogg"))
+        m_music->set_stream(AudioStream::from_ogg_vorbis(std::move(*bytes), true));
 
     namespace fs = std::filesystem;
     std::error_code ec;

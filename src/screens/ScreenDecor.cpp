@@ -9,7 +9,8 @@ using namespace engine;
 void ModalShade::input(InputEvent& ev)
 {
     if (!is_visible_in_tree()) return;
-    if (ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp || ev.type == InputEvent::Type::TouchMove)
+    if (ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp ||
+        ev.type == InputEvent::Type::TouchMove)
         ev.handled = true;
 }
 

@@ -1,10 +1,9 @@
 #include "screens/SelectBandToPlay.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "scripts/ButtonLooks.hpp"
-#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
@@ -14,6 +13,7 @@
 #include "screens/element_btn_icon.hpp"
 #include "screens/help_tuto/Tutorial.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
@@ -37,7 +37,10 @@ void SelectBandToPlay::ready()
 
     m_group = std::make_shared<ButtonGroup>();
     for (int i = 0; i < 5; ++i) {
-        auto* b = apply_button_looks(r, add<Button>("Band" + std::to_string(i + 1), g.translation.tr_format("BAND_N", {std::to_string(i + 1)}), Vec2{200, 54}));
+        auto* b =
+            apply_button_looks(r,
+                               add<Button>("Band" + std::to_string(i + 1),
+                                           g.translation.tr_format("BAND_N", {std::to_string(i + 1)}), Vec2{200, 54}));
         b->position = {40.f + float(i) * 212.f, 100};
         b->toggle_mode = true;
         b->set_button_group(m_group);
@@ -86,7 +89,10 @@ void SelectBandToPlay::ready()
     if (!m_tuto_band->flag_set()) m_tuto_band->show();
 }
 
-bool SelectBandToPlay::tutorial_shown() const { return m_tuto_band->help()->is_shown() || m_tuto_play->help()->is_shown(); }
+bool SelectBandToPlay::tutorial_shown() const
+{
+    return m_tuto_band->help()->is_shown() || m_tuto_play->help()->is_shown();
+}
 
 void SelectBandToPlay::select_band(int idx)
 {

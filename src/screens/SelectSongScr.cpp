@@ -1,13 +1,12 @@
 #include "screens/SelectSongScr.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/SwipeDetector.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
-#include "scripts/ButtonLooks.hpp"
-#include "Game.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
@@ -16,6 +15,7 @@
 #include "screens/element_btn_icon.hpp"
 #include "screens/help_tuto/Tutorial.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
@@ -97,7 +97,8 @@ void SelectSongScr::build_layout()
     m_beatmap->color = {200, 200, 230, 255};
     m_diff_group = std::make_shared<ButtonGroup>();
     for (int i = 0; i < 4; ++i) {
-        auto* b = apply_button_looks(r, m_details->add<Button>(std::string("Diff") + kDiffNames[i], kDiffNames[i], Vec2{128, 50}));
+        auto* b = apply_button_looks(
+            r, m_details->add<Button>(std::string("Diff") + kDiffNames[i], kDiffNames[i], Vec2{128, 50}));
         b->position = {30.f + float(i) * 138.f, 300};
         b->toggle_mode = true;
         b->font_size = 20;
@@ -159,7 +160,8 @@ void SelectSongScr::build_layout()
     ea->color = {255, 190, 225, 255};
     m_empty_panel->visible = false;
 
-    m_title = add<element_ScreenTitle>(g, g.vars.current_mode == "custom_songs" ? "SELECTSONG_CUSTOM" : "SELECTSONG_LIVE");
+    m_title =
+        add<element_ScreenTitle>(g, g.vars.current_mode == "custom_songs" ? "SELECTSONG_CUSTOM" : "SELECTSONG_LIVE");
     m_title->back.connect(*this, [this] { go_back(); });
     m_tutorial = add<SelectSong>(g);
     m_loading = add<ColorRect>("Loading", Vec2{1280, 720}, Color{0, 0, 0, 255});
@@ -196,7 +198,8 @@ void SelectSongScr::ready()
         m_swipe->enabled = false;
         for (auto* icon : m_updown_icons) icon->visible = false;
     } else {
-        for (auto it = g.vars.scanned_songs[mode].begin(); it != g.vars.scanned_songs[mode].end(); ++it) m_ids.push_back(it.key());
+        for (auto it = g.vars.scanned_songs[mode].begin(); it != g.vars.scanned_songs[mode].end(); ++it)
+            m_ids.push_back(it.key());
         show_list_at(player_record::list_index(g.vars.player, mode));
     }
     m_loading->visible = false;
@@ -205,7 +208,8 @@ void SelectSongScr::ready()
 std::string SelectSongScr::name_at(int steps) const
 {
     int p = m_pos;
-    for (int i = 0; i < std::abs(steps); ++i) p = Functions::get_new_position_on_array(m_ids.size(), p, steps > 0 ? "next" : "prev");
+    for (int i = 0; i < std::abs(steps); ++i)
+        p = Functions::get_new_position_on_array(m_ids.size(), p, steps > 0 ? "next" : "prev");
     const auto& table = game().vars.scanned_songs[game().vars.current_mode];
     return table[m_ids[std::size_t(p)]].value("name", std::string("Unknown"));
 }
@@ -234,7 +238,9 @@ void SelectSongScr::show_list_at(int pos)
     m_slots[1]->text = name_at(-2);
     m_slots[0]->text = name_at(-3);
     m_slots[3]->text = name_at(0);
-    m_slot4_detail->text = m_song ? std::to_string(m_song->diff_easy) + "~" + std::to_string(m_song->diff_hard) + "   " + m_song->artist : "";
+    m_slot4_detail->text = m_song
+        ? std::to_string(m_song->diff_easy) + "~" + std::to_string(m_song->diff_hard) + "   " + m_song->artist
+        : "";
 
     m_lock->visible = false;
     if (m_song && m_song->lock_id != "no_id") {
@@ -264,9 +270,14 @@ void SelectSongScr::choose_difficulty(int index)
     Game& g = game();
     g.audio->play_sfx("btn_change");
     player_record::set_selected_diff(g.vars.player, index);
-    if (!m_diff_buttons[std::size_t(index)]->button_pressed()) m_diff_buttons[std::size_t(index)]->set_button_pressed(true);
+    if (!m_diff_buttons[std::size_t(index)]->button_pressed())
+        m_diff_buttons[std::size_t(index)]->set_button_pressed(true);
     int level = 0;
-    if (m_song) level = index == 0 ? m_song->diff_easy : index == 1 ? m_song->diff_medium : index == 2 ? m_song->diff_hard : m_song->diff_pro;
+    if (m_song)
+        level = index == 0 ? m_song->diff_easy
+            : index == 1   ? m_song->diff_medium
+            : index == 2   ? m_song->diff_hard
+                           : m_song->diff_pro;
     m_level->text = "Lvl " + Functions::zero_fill(level, 2);
     long long best = 0;
     bool fc = false;
@@ -293,14 +304,17 @@ void SelectSongScr::move(int steps)
 void SelectSongScr::process(double)
 {
     Game& g = game();
-    if (m_leaving || m_empty || m_tutorial->help()->is_shown() || g.error_msg->is_shown() || g.scene_changer->changing_scene) return;
+    if (m_leaving || m_empty || m_tutorial->help()->is_shown() || g.error_msg->is_shown() ||
+        g.scene_changer->changing_scene)
+        return;
     Input& in = g.app.input();
     // One action a frame, in this order.
     if (in.is_action_just_pressed("ui_up")) move(-1);
     else if (in.is_action_just_pressed("ui_down")) move(1);
     else if (in.is_action_just_pressed("ui_left") || in.is_action_just_pressed("ui_right")) {
         const int diff = player_record::selected_diff(g.vars.player);
-        int next = Functions::get_new_position_on_array(4, diff, in.is_action_just_pressed("ui_left") ? "prev" : "next");
+        int next =
+            Functions::get_new_position_on_array(4, diff, in.is_action_just_pressed("ui_left") ? "prev" : "next");
         m_diff_buttons[std::size_t(next)]->set_button_pressed(true);
         choose_difficulty(next);
     } else if (in.is_action_just_pressed("ui_accept")) {

@@ -1,17 +1,17 @@
 #include "screens/SongResults.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Utf8.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
-#include "scripts/Functions.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/Cards.hpp"
+#include "scripts/Functions.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
@@ -20,9 +20,13 @@
 using namespace engine;
 
 namespace {
-long long count_at(const Json& counts, int i) { return player_record::whole_number_at(counts, std::size_t(i)).value_or(0); }
+long long count_at(const Json& counts, int i)
+{
+    return player_record::whole_number_at(counts, std::size_t(i)).value_or(0);
+}
 const char* kJudgements[5] = {"PERFECT", "GREAT", "GOOD", "BAD", "MISS"};
-const Color kJudgementColors[5] = {{255, 214, 92, 255}, {255, 130, 200, 255}, {120, 220, 255, 255}, {170, 170, 255, 255}, {200, 200, 200, 255}};
+const Color kJudgementColors[5] = {
+    {255, 214, 92, 255}, {255, 130, 200, 255}, {120, 220, 255, 255}, {170, 170, 255, 255}, {200, 200, 200, 255}};
 }  // namespace
 
 SongResults::SongResults(Game& game) : Screen(game, "SongResults")
@@ -30,7 +34,8 @@ SongResults::SongResults(Game& game) : Screen(game, "SongResults")
     // The member who speaks: one of the six slots of the selected band, at random.
     const auto slot = std::size_t(game.random.index("results_member", player_record::kBandSlots));
     m_card = player_record::selected_band_cards(game.vars.player)[slot].value_or("");
-    m_phrase = m_card.empty() ? "No phrase for this character." : Cards(game.translation).get_random_phrase_char(m_card, "live_clear", game.random);
+    m_phrase = m_card.empty() ? "No phrase for this character."
+                              : Cards(game.translation).get_random_phrase_char(m_card, "live_clear", game.random);
 }
 
 bool SongResults::is_full_combo(const Json& counts)
@@ -102,7 +107,8 @@ void SongResults::ready()
     m_speech->position = {36, 30};
     m_speech->width = 690;
 
-    m_continue = apply_button_looks(r, add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70}), {.focus_frame = false});
+    m_continue =
+        apply_button_looks(r, add<Button>("Continue", g.tr("CONTINUE"), Vec2{260, 70}), {.focus_frame = false});
     m_continue->position = {860, 610};
     m_continue->font_size = 28;
     m_continue->bold = true;
@@ -118,7 +124,8 @@ void SongResults::ready()
     m_score->text = Functions::zero_fill(score, 6);
     for (int i = 0; i < 5; ++i) m_counts[std::size_t(i)]->text = Functions::zero_fill(count_at(counts, i), 4);
     const int diff = player_record::selected_diff(g.vars.player);
-    Json* progress = player_record::song_progress_for_update(g.vars.player, g.vars.current_mode, g.vars.song_to_play_data.id);
+    Json* progress =
+        player_record::song_progress_for_update(g.vars.player, g.vars.current_mode, g.vars.song_to_play_data.id);
     m_new_best->visible = progress && record_result(*progress, diff, score, counts);
     m_full_combo->visible = is_full_combo(counts);
     SaveData(g.vars, &g.resources).save_savedata();

@@ -1,5 +1,6 @@
 #include "screens/SplashScreen.hpp"
 
+#include "Game.hpp"
 #include "engine/Animation.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
@@ -7,13 +8,12 @@
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -94,7 +94,8 @@ void SplashScreen::build_layout()
 
     m_start_row = m_welcome->add<Node>("StartRow");
     m_start_row->position = {480, 520};
-    m_start = apply_button_looks(r, m_start_row->add<Button>("Start", g.tr("SPLASH_START"), Vec2{320, 80}), {.big = true});
+    m_start =
+        apply_button_looks(r, m_start_row->add<Button>("Start", g.tr("SPLASH_START"), Vec2{320, 80}), {.big = true});
     m_start->font_size = 34;
     m_start->bold = true;
     m_start->pressed.connect(*this, [this] { start(); });
@@ -186,4 +187,7 @@ void SplashScreen::start()
 const std::string& SplashScreen::version_text() const { return m_version->text; }
 bool SplashScreen::animation_playing() const { return m_anim->is_playing(); }
 const std::string& SplashScreen::current_animation() const { return m_anim->current_animation(); }
-bool SplashScreen::audio_playing() const { return (m_crowd && m_crowd->is_playing()) || (m_riff && m_riff->is_playing()); }
+bool SplashScreen::audio_playing() const
+{
+    return (m_crowd && m_crowd->is_playing()) || (m_riff && m_riff->is_playing());
+}

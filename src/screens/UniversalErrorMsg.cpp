@@ -1,13 +1,13 @@
 #include "screens/UniversalErrorMsg.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 
 using namespace engine;
 
@@ -41,7 +41,8 @@ void UniversalErrorMsg::show_msg(const std::string& txt)
     m_label->text = m_game.tr(txt);
     if (!m_panel->visible) {
         Node* owner = m_game.app.tree().focus_owner();
-        m_return_focus = owner == m_close ? engine::NodeRef<engine::Control>() : engine::NodeRef<engine::Control>(dynamic_cast<engine::Control*>(owner));
+        m_return_focus = owner == m_close ? engine::NodeRef<engine::Control>()
+                                          : engine::NodeRef<engine::Control>(dynamic_cast<engine::Control*>(owner));
     }
     m_panel->visible = true;
     m_close->grab_focus();

@@ -1,8 +1,8 @@
 #include "screens/element_BandMemberDetails.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
-#include "Game.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/PlayerRecord.hpp"
 

@@ -1,13 +1,13 @@
 #include "screens/element_HelpScreen.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 #include "scripts/Functions.hpp"
 
 using namespace engine;

@@ -1,17 +1,18 @@
 #include "screens/element_ScreenTitle.hpp"
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/ui/Button.hpp"
-#include "Game.hpp"
-#include "scripts/ButtonLooks.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/ButtonLooks.hpp"
 
 using namespace engine;
 
-element_ScreenTitle::element_ScreenTitle(Game& game, std::string t) : Node("element_ScreenTitle"), title(std::move(t)), m_game(game)
+element_ScreenTitle::element_ScreenTitle(Game& game, std::string t)
+    : Node("element_ScreenTitle"), title(std::move(t)), m_game(game)
 {
     Renderer& r = game.app.renderer();
     add<ColorRect>("Bar", Vec2{1280, 78}, Color{14, 12, 30, 215});

@@ -1,10 +1,10 @@
 #include "screens/element_btn_icon.hpp"
 
-#include "engine/App.hpp"
+#include "Game.hpp"
 #include "engine/Animation.hpp"
+#include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
-#include "Game.hpp"
 #include "scripts/Config.hpp"
 
 #include <map>
@@ -20,10 +20,10 @@ struct Names {
 const std::map<std::string, Names>& name_table()
 {
     static const std::map<std::string, Names> t = {
-        {"A", {"CIRCLE", "B", "Esc"}},  {"B", {"CROSS", "A", "Enter"}}, {"X", {"SQUARE", "X", "Esc"}},
-        {"Y", {"TRIANGLE", "Y", "Y"}},  {"L", {"L1", "LB", "S"}},       {"R", {"R1", "RB", "_"}},
-        {"N1", {"L1", "LB", "S"}},      {"N2", {"LEFT", "LEFT", "D"}},  {"N3", {"DOWN", "DOWN", "F"}},
-        {"N4", {"CROSS", "A", "J"}},    {"N5", {"CIRCLE", "B", "K"}},   {"N6", {"R1", "RB", "L"}},
+        {"A", {"CIRCLE", "B", "Esc"}}, {"B", {"CROSS", "A", "Enter"}}, {"X", {"SQUARE", "X", "Esc"}},
+        {"Y", {"TRIANGLE", "Y", "Y"}}, {"L", {"L1", "LB", "S"}},       {"R", {"R1", "RB", "_"}},
+        {"N1", {"L1", "LB", "S"}},     {"N2", {"LEFT", "LEFT", "D"}},  {"N3", {"DOWN", "DOWN", "F"}},
+        {"N4", {"CROSS", "A", "J"}},   {"N5", {"CIRCLE", "B", "K"}},   {"N6", {"R1", "RB", "L"}},
     };
     return t;
 }

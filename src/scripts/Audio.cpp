@@ -6,14 +6,31 @@
 #include "engine/audio/AudioStream.hpp"
 #include "engine/audio/Mixer.hpp"
 
-
 const std::vector<std::string>& Audio::cue_names()
 {
     static const std::vector<std::string> names = {
-        "alert", "bell_ding", "btn_accept", "btn_back", "btn_change", "live_completed_scr", "live_start_people",
-        "note_perfect", "note_great", "note_good", "note_bad", "on_list_next_song", "pad_press", "pad_sustain",
-        "people_boo", "people_cheer", "skill_activated", "skill_activated_bus_sfx", "skill_activated_oneshot",
-        "skill_activated_oneshot_bus_sfx", "skill_ready", "text_bip",
+        "alert",
+        "bell_ding",
+        "btn_accept",
+        "btn_back",
+        "btn_change",
+        "live_completed_scr",
+        "live_start_people",
+        "note_perfect",
+        "note_great",
+        "note_good",
+        "note_bad",
+        "on_list_next_song",
+        "pad_press",
+        "pad_sustain",
+        "people_boo",
+        "people_cheer",
+        "skill_activated",
+        "skill_activated_bus_sfx",
+        "skill_activated_oneshot",
+        "skill_activated_oneshot_bus_sfx",
+        "skill_ready",
+        "text_bip",
     };
     return names;
 }
@@ -26,7 +43,8 @@ const std::vector<std::string>& Audio::bgm_tracks()
 
 std::string Audio::bus_of_cue(const std::string& cue)
 {
-    if (cue.rfind("note_", 0) == 0 || cue == "pad_press" || cue == "pad_sustain" || cue == "bell_ding") return "Effects_pads_live";
+    if (cue.rfind("note_", 0) == 0 || cue == "pad_press" || cue == "pad_sustain" || cue == "bell_ding")
+        return "Effects_pads_live";
     if (cue == "skill_activated" || cue == "skill_activated_oneshot" || cue == "skill_ready") return "Skills_live";
     return "Effects";
 }

@@ -28,8 +28,10 @@ const std::array<SkillType, 7>& skill_types()
         {"score_increase", "Score Increase", "desc_score_increase", Values::TimeQuantityCost, false},
         {"accuracy_improve_bad_good", "Accuracy Improve", "desc_accuracy_improve_bad_good", Values::TimeCost, false},
         {"accuracy_improve_bad_great", "Accuracy Improve", "desc_accuracy_improve_bad_great", Values::TimeCost, false},
-        {"accuracy_improve_good_great", "Accuracy Improve", "desc_accuracy_improve_good_great", Values::TimeCost, false},
-        {"accuracy_improve_great_perfect", "Accuracy Improve", "desc_accuracy_improve_great_perfect", Values::TimeCost, false},
+        {"accuracy_improve_good_great", "Accuracy Improve", "desc_accuracy_improve_good_great", Values::TimeCost,
+         false},
+        {"accuracy_improve_great_perfect", "Accuracy Improve", "desc_accuracy_improve_great_perfect", Values::TimeCost,
+         false},
     }};
     return table;
 }
@@ -42,13 +44,13 @@ const SkillType* find_skill_type(const std::string& type)
 }
 
 OrderedJson card_record(int stars, const char* attribute, const char* name_card, const char* name, const char* band,
-                 const char* skill_type, int quantity, bool oneshot, int time, int cooldown, int cost)
+                        const char* skill_type, int quantity, bool oneshot, int time, int cooldown, int cost)
 {
-    return OrderedJson{{"stars", stars},           {"attribute", attribute},   {"name_card", name_card},
-                       {"name", name},             {"band", band},             {"description", ""},
-                       {"skill_type", skill_type}, {"skill_quantity", quantity}, {"skill_title", ""},
-                       {"skill_oneshot", oneshot}, {"skill_time", time},       {"skill_cooldown", cooldown},
-                       {"skill_cost", cost}};
+    return OrderedJson{
+        {"stars", stars},    {"attribute", attribute},   {"name_card", name_card},   {"name", name},
+        {"band", band},      {"description", ""},        {"skill_type", skill_type}, {"skill_quantity", quantity},
+        {"skill_title", ""}, {"skill_oneshot", oneshot}, {"skill_time", time},       {"skill_cooldown", cooldown},
+        {"skill_cost", cost}};
 }
 
 OrderedJson member(std::vector<std::string> live_clear, std::vector<std::string> welcome)
@@ -89,12 +91,21 @@ const OrderedJson& Cards::bands()
 const OrderedJson& Cards::chars()
 {
     static const OrderedJson table = {
-        {"Reded Zuvaduve", member({"AKELIVCLR1", "AKELIVCLR2"}, {"AKEWELC1", "AKEWELC2", "AKEWELC3", "AKEWELC4", "AKEWELC5", "AKEWELC6"})},
-        {"Ziv Irudareraz", member({"Nice live!", "AMYLIVCLR1"}, {"AMYWELC1", "AMYWELC2", "AMYWELC3", "AMYWELC4", "AMYWELC5", "Let's Rock!"})},
-        {"Roriva Zidurov", member({"CHILIVCLR1", "CHILIVCLR2"}, {"CHIWELC1", "SLAP.", "CHIWELC2", "CHIWELC3", "SEND BASS."})},
-        {"Zuvado Duzera", member({"KONLIVCLR1", "KONLIVCLR2"}, {"KONWELC1", "KONWELC2", "KONWELC3", "KONWELC4", "KONWELC5"})},
-        {"Duvid Izovur", member({"NAOLIVCLR1", "NAOLIVCLR2"}, {"NAOWELC1", "NAOWELC2", "NAOWELC3", "NAOWELC4", "NAOWELC5", "NAOWELC6"})},
-        {"Darozo Dadurada", member({"SAYLIVCLR1", "SAYLIVCLR2"}, {"SAYWELC1", "SAYWELC2", "SAYWELC3", "SAYWELC4", "SAYWELC5"})},
+        {"Reded Zuvaduve",
+         member({"AKELIVCLR1", "AKELIVCLR2"},
+                {"AKEWELC1", "AKEWELC2", "AKEWELC3", "AKEWELC4", "AKEWELC5", "AKEWELC6"})},
+        {"Ziv Irudareraz",
+         member({"Nice live!", "AMYLIVCLR1"},
+                {"AMYWELC1", "AMYWELC2", "AMYWELC3", "AMYWELC4", "AMYWELC5", "Let's Rock!"})},
+        {"Roriva Zidurov",
+         member({"CHILIVCLR1", "CHILIVCLR2"}, {"CHIWELC1", "SLAP.", "CHIWELC2", "CHIWELC3", "SEND BASS."})},
+        {"Zuvado Duzera",
+         member({"KONLIVCLR1", "KONLIVCLR2"}, {"KONWELC1", "KONWELC2", "KONWELC3", "KONWELC4", "KONWELC5"})},
+        {"Duvid Izovur",
+         member({"NAOLIVCLR1", "NAOLIVCLR2"},
+                {"NAOWELC1", "NAOWELC2", "NAOWELC3", "NAOWELC4", "NAOWELC5", "NAOWELC6"})},
+        {"Darozo Dadurada",
+         member({"SAYLIVCLR1", "SAYLIVCLR2"}, {"SAYWELC1", "SAYWELC2", "SAYWELC3", "SAYWELC4", "SAYWELC5"})},
         {"Satanya", member({"SATLIVCLR1", "SATLIVCLR2"}, {"SATWELC1", "SATWELC2"})},
     };
     return table;
@@ -108,15 +119,28 @@ bool Cards::is_plain_phrase(const std::string& phrase)
 const OrderedJson& Cards::cards()
 {
     static const OrderedJson table = {
-        {"reded_schoolday", card_record(1, "shiny", "School Days", "Reded Zuvaduve", "yume", "stamina_increase", 100, true, 0, 120, 90)},
-        {"reded_live", card_record(3, "happy", "Energic Vocalist", "Reded Zuvaduve", "yume", "stamina_max_add", 800, true, 0, 40, 20)},
-        {"darozo_schoolday", card_record(1, "cool", "School Days", "Darozo Dadurada", "yume", "score_increase", 300, false, 7, 70, 100)},
-        {"dud_schoolday", card_record(2, "happy", "School Days", "Ziv Irudareraz", "yume", "stamina_increase", 120, true, 0, 80, 50)},
-        {"voduva_schoolday", card_record(2, "happy", "School Days", "Roriva Zidurov", "yume", "accuracy_improve_good_great", 0, false, 5, 50, 25)},
-        {"vavoda_schoolday", card_record(2, "happy", "School Days", "Zuvado Duzera", "yume", "score_increase", 500, false, 5, 20, 20)},
-        {"devoz_schoolday", card_record(2, "happy", "School Days", "Duvid Izovur", "yume", "accuracy_improve_good_great", 0, false, 8, 50, 20)},
-        {"darozo_live", card_record(3, "happy", "Tsundere Guitarrist", "Darozo Dadurada", "yume", "accuracy_improve_bad_great", 0, false, 20, 30, 10)},
-        {"satanya_highwaytohell", card_record(4, "glam", "Highway to Hell", "Satanya", "unk", "stamina_max_add", 1000, true, 10, 30, 50)},
+        {"reded_schoolday",
+         card_record(1, "shiny", "School Days", "Reded Zuvaduve", "yume", "stamina_increase", 100, true, 0, 120, 90)},
+        {"reded_live",
+         card_record(3, "happy", "Energic Vocalist", "Reded Zuvaduve", "yume", "stamina_max_add", 800, true, 0, 40,
+                     20)},
+        {"darozo_schoolday",
+         card_record(1, "cool", "School Days", "Darozo Dadurada", "yume", "score_increase", 300, false, 7, 70, 100)},
+        {"dud_schoolday",
+         card_record(2, "happy", "School Days", "Ziv Irudareraz", "yume", "stamina_increase", 120, true, 0, 80, 50)},
+        {"voduva_schoolday",
+         card_record(2, "happy", "School Days", "Roriva Zidurov", "yume", "accuracy_improve_good_great", 0, false, 5,
+                     50, 25)},
+        {"vavoda_schoolday",
+         card_record(2, "happy", "School Days", "Zuvado Duzera", "yume", "score_increase", 500, false, 5, 20, 20)},
+        {"devoz_schoolday",
+         card_record(2, "happy", "School Days", "Duvid Izovur", "yume", "accuracy_improve_good_great", 0, false, 8, 50,
+                     20)},
+        {"darozo_live",
+         card_record(3, "happy", "Tsundere Guitarrist", "Darozo Dadurada", "yume", "accuracy_improve_bad_great", 0,
+                     false, 20, 30, 10)},
+        {"satanya_highwaytohell",
+         card_record(4, "glam", "Highway to Hell", "Satanya", "unk", "stamina_max_add", 1000, true, 10, 30, 50)},
     };
     return table;
 }
@@ -147,7 +171,8 @@ Json Cards::get_card_data(const std::optional<std::string>& idcard) const
 Json Cards::make_card_data(const std::string& idcard, const OrderedJson& card) const
 {
     Json data{{"id_card", idcard}, {"name_member", copy_field(card, "name")}};
-    for (const char* key : {"stars", "name_card", "skill_title", "skill_oneshot", "skill_type", "skill_quantity", "skill_cost"})
+    for (const char* key :
+         {"stars", "name_card", "skill_title", "skill_oneshot", "skill_type", "skill_quantity", "skill_cost"})
         data[key] = copy_field(card, key);
     std::string band = text_field(card, "band");
     auto b = bands().find(band);
@@ -196,7 +221,8 @@ const std::vector<std::string>& Cards::phrases(const std::string& member, const 
     return k == m->second.end() ? none : k->second;
 }
 
-std::string Cards::get_random_phrase_char(const std::string& card_id, const std::string& kind, engine::Random& random) const
+std::string Cards::get_random_phrase_char(const std::string& card_id, const std::string& kind,
+                                          engine::Random& random) const
 {
     std::string phrase = kNoPhrase;
     auto it = cards().find(card_id);

@@ -28,7 +28,8 @@ public:
     Json make_card_data(const std::string& idcard, const OrderedJson& card) const;
     // A random phrase of the card's member, drawn from the run's random source; kind is
     // "live_clear" or "welcome".
-    std::string get_random_phrase_char(const std::string& card_id, const std::string& kind, engine::Random& random) const;
+    std::string get_random_phrase_char(const std::string& card_id, const std::string& kind,
+                                       engine::Random& random) const;
     // The phrases of a member's kind as this instance shows them (translated where they are keys).
     const std::vector<std::string>& phrases(const std::string& member, const std::string& kind) const;
 

@@ -15,8 +15,9 @@ namespace {
 
 bool same_kind(const IniValue& value, const IniValue& def)
 {
-    if (std::holds_alternative<double>(def)) return engine::as_real(value).has_value() && !std::holds_alternative<bool>(value)
-                                                      && !std::holds_alternative<std::string>(value);
+    if (std::holds_alternative<double>(def))
+        return engine::as_real(value).has_value() && !std::holds_alternative<bool>(value) &&
+            !std::holds_alternative<std::string>(value);
     return value.index() == def.index();
 }
 
@@ -116,7 +117,8 @@ void Config::check_configfile()
 
     int err = file.save(m_path);
     if (err != engine::OK) {
-        engine::print_line(engine::format_placeholders("error guardando archivo config: %d (config)", {std::to_string(err)}));
+        engine::print_line(
+            engine::format_placeholders("error guardando archivo config: %d (config)", {std::to_string(err)}));
         return;
     }
     for (const auto& d : defaults())

@@ -13,7 +13,7 @@
 namespace engine {
 class Mixer;
 class Translation;
-}
+}  // namespace engine
 
 class Config {
 public:

@@ -35,7 +35,8 @@ nlohmann::json Functions::post_body(const std::optional<nlohmann::json>& data_to
     return *data_to_send;
 }
 
-int Functions::make_post_request(const std::string& url, std::optional<nlohmann::json> data_to_send, engine::HttpRequest& node_request)
+int Functions::make_post_request(const std::string& url, std::optional<nlohmann::json> data_to_send,
+                                 engine::HttpRequest& node_request)
 {
     return node_request.post_json(url, post_body(data_to_send));
 }

@@ -28,7 +28,8 @@ public:
     // The neighbouring position with wrap-around; a position outside the list gives 0.
     static int get_new_position_on_array(std::size_t size, int current_pos = 0, std::string_view direction = "prev");
     // JSON POST with exactly one extra header; the answer goes to node_request's completion signal.
-    static int make_post_request(const std::string& url, std::optional<nlohmann::json> data_to_send, engine::HttpRequest& node_request);
+    static int make_post_request(const std::string& url, std::optional<nlohmann::json> data_to_send,
+                                 engine::HttpRequest& node_request);
     // The body sent for the given data (no data: a record whose only key `data` is null).
     static nlohmann::json post_body(const std::optional<nlohmann::json>& data_to_send);
 

@@ -54,7 +54,7 @@ struct TempoChange {
 struct TempoSegment {
     std::int64_t tick;
     std::uint32_t us_per_quarter;
-    Wide elapsed;  // sum of ticks * us_per_quarter of every earlier segment
+    Wide elapsed;            // sum of ticks * us_per_quarter of every earlier segment
     std::int64_t elapsed64;  // the same, when the whole file fits in 64 bits
 };
 
@@ -172,8 +172,7 @@ private:
         }
 
         if (m_format > 2) {
-            warn("unknown MIDI format " + std::to_string(m_format) + ", its tracks are merged as in format 1",
-                 false);
+            warn("unknown MIDI format " + std::to_string(m_format) + ", its tracks are merged as in format 1", false);
             m_format = 1;
         }
         read_division(division);
@@ -204,8 +203,7 @@ private:
         }
         m_ticks_per_quarter = division;
         if (m_ticks_per_quarter == 0) {
-            warn("time division of 0 ticks per quarter note; reading it as " +
-                     std::to_string(kFallbackTicksPerQuarter),
+            warn("time division of 0 ticks per quarter note; reading it as " + std::to_string(kFallbackTicksPerQuarter),
                  true);
             m_ticks_per_quarter = kFallbackTicksPerQuarter;
         } else if (m_ticks_per_quarter > kUnusualTicksPerQuarter) {
@@ -248,10 +246,8 @@ private:
     void check_track_count(std::size_t found)
     {
         if (found == 0) {
-            if (m_stated_tracks == 0)
-                warn("the file has no tracks", false);
-            else
-                warn("the file has no track chunks, its header states " + std::to_string(m_stated_tracks), true);
+            if (m_stated_tracks == 0) warn("the file has no tracks", false);
+            else warn("the file has no track chunks, its header states " + std::to_string(m_stated_tracks), true);
             return;
         }
         if (found < m_stated_tracks) {
@@ -283,7 +279,7 @@ private:
         std::size_t pos = 0;
         std::int64_t tick = offset;
         std::int64_t last_tick = offset;  // tick of the last complete event
-        std::uint8_t running = 0;          // running status, 0 when none is in effect
+        std::uint8_t running = 0;         // running status, 0 when none is in effect
         bool warned_system = false;
         std::uint64_t last_key = 0;
         bool unsorted = false;
@@ -379,8 +375,9 @@ private:
                 std::uint32_t length = 0;
                 vs = read_vlq(data, pos, length);
                 if (vs != VlqStatus::ok) {
-                    warn(where + (vs == VlqStatus::too_long ? ": event length longer than 4 bytes"
-                                                           : ": ends inside an event length") +
+                    warn(where +
+                             (vs == VlqStatus::too_long ? ": event length longer than 4 bytes"
+                                                        : ": ends inside an event length") +
                              at(event_start),
                          true);
                     return {last_tick, out, unsorted};

@@ -64,7 +64,8 @@ BandCards band_slots(const Json& band)
     if (!band.is_array()) return cards;
     const std::size_t n = std::min<std::size_t>(band.size(), kBandSlots);
     for (std::size_t i = 0; i < n; ++i)
-        if (band[i].is_string() && !band[i].get_ref<const std::string&>().empty()) cards[i] = band[i].get<std::string>();
+        if (band[i].is_string() && !band[i].get_ref<const std::string&>().empty())
+            cards[i] = band[i].get<std::string>();
     return cards;
 }
 
@@ -91,7 +92,10 @@ bool band_complete(const Json& player, int band)
     return std::all_of(cards.begin(), cards.end(), [](const auto& c) { return c.has_value(); });
 }
 
-int selected_diff(const Json& player) { return std::clamp(small_number(player, "selected_diff", 2), 0, kDifficulties - 1); }
+int selected_diff(const Json& player)
+{
+    return std::clamp(small_number(player, "selected_diff", 2), 0, kDifficulties - 1);
+}
 void set_selected_diff(Json& player, int diff) { player["selected_diff"] = diff; }
 
 int list_index(const Json& player, std::string_view setlist) { return small_number(player, index_key(setlist), 0); }
@@ -130,7 +134,10 @@ long long event_points(const Json& player)
     return pair ? whole_number_at(*pair, 1).value_or(0) : 0;
 }
 
-void set_event_points(Json& player, int event, long long points) { player["event_points"] = Json::array({event, points}); }
+void set_event_points(Json& player, int event, long long points)
+{
+    player["event_points"] = Json::array({event, points});
+}
 
 bool tutorial_seen(const Json& player, const std::string& flag)
 {

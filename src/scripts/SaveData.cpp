@@ -130,7 +130,8 @@ int SaveData::write_record(const Json& player)
     const std::string text = encode_record(player, m_vars.version_game);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     int error = engine::SecureFile::write(m_vars.savedata_path(), {bytes, text.size()}, m_vars.savedata_key, m_hook);
-    if (error != engine::OK) engine::print_error("No se pudo escribir " + m_vars.savedata_path() + " (error " + std::to_string(error) + ")");
+    if (error != engine::OK)
+        engine::print_error("No se pudo escribir " + m_vars.savedata_path() + " (error " + std::to_string(error) + ")");
     return error;
 }
 

@@ -116,7 +116,8 @@ engine::IniLoad read_song_ini(const engine::Resources* resources, const std::str
 {
     engine::IniLoad load;
     if (is_resource_path(path)) {
-        std::optional<std::string> text = resources ? resources->read_text(path, SongDB::kMaxSongIniBytes) : std::nullopt;
+        std::optional<std::string> text =
+            resources ? resources->read_text(path, SongDB::kMaxSongIniBytes) : std::nullopt;
         if (text) {
             load = ini.parse(*text);
             if (!load.message.empty()) load.message = path + ": " + load.message;
@@ -190,7 +191,9 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         Json& table = m_vars.player[player_record::progress_table_key(setlist)];
         if (table.is_null()) table = Json::object();
         if (table.is_object()) progress = &table;
-        else engine::print_line(player_record::progress_table_key(setlist) + " no es un diccionario; no se crean registros (songdb)");
+        else
+            engine::print_line(player_record::progress_table_key(setlist) +
+                               " no es un diccionario; no se crean registros (songdb)");
     }
 
     // The scan table is an ordered map whose lookups are linear, so entries are collected with a
@@ -307,7 +310,8 @@ std::variant<SongData, std::string> SongDB::get_song_data(const std::string& son
     song.has_cover = exists("cover.jpg");
     if (song.has_cover && m_renderer) {
         const std::string cover = folder + "/cover.jpg";
-        song.cover = live ? m_renderer->texture(cover.substr(kResPrefix.size())) : create_texture_from(*m_renderer, cover);
+        song.cover =
+            live ? m_renderer->texture(cover.substr(kResPrefix.size())) : create_texture_from(*m_renderer, cover);
     }
     if (exists("preview.ogg")) {
         song.preview = stream("preview.ogg", true);

@@ -36,7 +36,7 @@ struct SongData {
     int diff_medium = 0;
     int diff_hard = 0;
     int diff_pro = 0;
-    std::optional<std::string> video;  // path of video.ogv; none when absent and always on Android
+    std::optional<std::string> video;                 // path of video.ogv; none when absent and always on Android
     std::shared_ptr<engine::AudioStream> song_audio;  // guitar.ogg, not looping
     engine::TexturePtr cover;                         // null without a renderer or a readable image
     bool has_cover = false;                           // whether cover.jpg exists
@@ -52,8 +52,7 @@ public:
     // covers. Either may be null (then the system clock, not Android, no cover textures).
     SongDB(Vars& vars, const engine::Resources* resources, const engine::Os* os, engine::Renderer* renderer = nullptr)
         : m_vars(vars), m_resources(resources), m_os(os), m_renderer(renderer)
-    {
-    }
+    {}
 
     // Scans "live" or "custom_songs" (empty: the registry's current mode). Returns "OK", "EMPTY"
     // (no usable folder; the set stays unscanned), the code of a failed save-folder check, or

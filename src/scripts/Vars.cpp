@@ -2,9 +2,9 @@
 
 #include "BuildConfig.hpp"
 
-Vars::Vars() : savedata_key(build_config::kSavePassphrase), story_events(default_story_events()), player(default_player_record())
-{
-}
+Vars::Vars()
+    : savedata_key(build_config::kSavePassphrase), story_events(default_story_events()), player(default_player_record())
+{}
 
 void Vars::resolve_game_folder(const std::string& documents_dir, const std::string& folder_name)
 {
@@ -39,8 +39,8 @@ Json Vars::new_progress_record()
 
 Json Vars::default_player_record()
 {
-    const Json band0 = Json::array(
-        {"vavoda_schoolday", "voduva_schoolday", "reded_schoolday", "devoz_schoolday", "darozo_schoolday", "dud_schoolday"});
+    const Json band0 = Json::array({"vavoda_schoolday", "voduva_schoolday", "reded_schoolday", "devoz_schoolday",
+                                    "darozo_schoolday", "dud_schoolday"});
     Json bands = Json::array({band0});
     for (int i = 1; i < 10; ++i) bands.push_back(Json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}));
     return Json{

@@ -125,7 +125,8 @@ inline std::vector<std::uint8_t> encode_ogg_vorbis(const std::vector<float>& int
         if (n > 0) {
             float** buf = vorbis_analysis_buffer(&vd, n);
             for (int i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c) buf[c][i] = interleaved[static_cast<std::size_t>(pos + i) * channels + c];
+                for (int c = 0; c < channels; ++c)
+                    buf[c][i] = interleaved[static_cast<std::size_t>(pos + i) * channels + c];
             vorbis_analysis_wrote(&vd, n);
             pos += n;
         } else {
@@ -164,7 +165,8 @@ inline std::vector<float> sine_float(int frames, int rate, int channels, double 
     std::vector<float> out(static_cast<std::size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            out[static_cast<std::size_t>(i) * channels + c] = static_cast<float>(amp * std::sin(2.0 * M_PI * hz * i / rate));
+            out[static_cast<std::size_t>(i) * channels + c] =
+                static_cast<float>(amp * std::sin(2.0 * M_PI * hz * i / rate));
     return out;
 }
 

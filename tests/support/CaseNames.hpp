@@ -18,7 +18,7 @@ inline std::string case_identifier(const std::string& text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const bool sign = c == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) &&
-                          (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])));
+            (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])));
         if (std::isalnum(c) || sign) {
             if (gap && !out.empty()) out += '_';
             gap = false;

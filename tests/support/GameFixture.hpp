@@ -2,9 +2,9 @@
 // and screens that need the whole run.
 #pragma once
 
+#include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
-#include "Game.hpp"
 
 #include <gtest/gtest.h>
 

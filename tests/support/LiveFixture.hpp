@@ -2,21 +2,21 @@
 // with inputs scheduled at exact stage times (injected the way a device would deliver them).
 #pragma once
 
+#include "Game.hpp"
+#include "GameFixture.hpp"
+#include "MidiBuilder.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
-#include "engine/Input.hpp"
 #include "engine/Error.hpp"
+#include "engine/Input.hpp"
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "gameplay_elements/Hud.hpp"
 #include "gameplay_elements/LiveRules.hpp"
 #include "gameplay_elements/Note.hpp"
 #include "gameplay_elements/Pad.hpp"
-#include "Game.hpp"
 #include "screens/Scenario.hpp"
 #include "scripts/Config.hpp"
-#include "GameFixture.hpp"
-#include "MidiBuilder.hpp"
 
 #include <algorithm>
 #include <array>
@@ -150,12 +150,14 @@ protected:
     void schedule(double at, std::function<engine::InputEvent(double stamp)> make)
     {
         m_scheduled.push_back({at, std::move(make)});
-        std::stable_sort(m_scheduled.begin(), m_scheduled.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+        std::stable_sort(m_scheduled.begin(), m_scheduled.end(),
+                         [](const auto& a, const auto& b) { return a.at < b.at; });
     }
     void key_at(const std::string& lane, bool pressed, double at)
     {
         std::string action = live_rules::lane_action(live_rules::lane_index(lane));
-        schedule(at, [action, pressed](double stamp) { return engine::InputEvent::make_action(action, pressed, stamp); });
+        schedule(at,
+                 [action, pressed](double stamp) { return engine::InputEvent::make_action(action, pressed, stamp); });
     }
     void tap_at(const std::string& lane, double at, double hold = 0.05)
     {

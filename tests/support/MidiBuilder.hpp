@@ -102,9 +102,10 @@ public:
 
     MidiBuilder& header(int format, int ntracks, std::uint16_t division)
     {
-        return chunk("MThd", {0, static_cast<std::uint8_t>(format), static_cast<std::uint8_t>(ntracks >> 8),
-                              static_cast<std::uint8_t>(ntracks), static_cast<std::uint8_t>(division >> 8),
-                              static_cast<std::uint8_t>(division)});
+        return chunk("MThd",
+                     {0, static_cast<std::uint8_t>(format), static_cast<std::uint8_t>(ntracks >> 8),
+                      static_cast<std::uint8_t>(ntracks), static_cast<std::uint8_t>(division >> 8),
+                      static_cast<std::uint8_t>(division)});
     }
     MidiBuilder& track(const MidiTrackBuilder& t) { return chunk("MTrk", t.bytes()); }
     // A track chunk whose length field says claimed_length, whatever the real size.

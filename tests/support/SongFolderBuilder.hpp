@@ -18,7 +18,8 @@ public:
     explicit TempDir(const std::string& tag)
     {
         std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() / ("encore-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
+        m_path = std::filesystem::temp_directory_path() /
+            ("encore-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(m_path);
     }
     ~TempDir()
@@ -59,8 +60,8 @@ inline std::string song_ini(const std::string& id, const std::string& name, int 
     std::string text = "[song]\n";
     if (!id.empty()) text += "id = \"" + id + "\"\n";
     text += "name = \"" + name + "\"\nartist = \"Test Artist\"\n\n[diff]\n";
-    text += "easy = " + std::to_string(easy) + "\nmedium = " + std::to_string(medium) + "\nhard = " +
-            std::to_string(hard) + "\npro = " + std::to_string(pro) + "\n";
+    text += "easy = " + std::to_string(easy) + "\nmedium = " + std::to_string(medium) +
+        "\nhard = " + std::to_string(hard) + "\npro = " + std::to_string(pro) + "\n";
     return text;
 }
 

@@ -13,7 +13,7 @@
 namespace test_support {
 
 struct TestCertFiles {
-    std::string ca_cert;      // PEM certificate of the authority: the CA bundle clients trust
+    std::string ca_cert;  // PEM certificate of the authority: the CA bundle clients trust
     std::string ca_key;
     std::string server_cert;  // PEM certificate for the server, signed by the authority
     std::string server_key;

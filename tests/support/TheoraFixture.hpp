@@ -50,10 +50,12 @@ struct EncodedVideo {
 // Big-endian field of the info header, as laid out in the Theora bitstream.
 inline void set_be(std::vector<unsigned char>& packet, std::size_t offset, int bytes, std::uint32_t value)
 {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8) packet.at(offset + std::size_t(i)) = static_cast<unsigned char>(value);
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        packet.at(offset + std::size_t(i)) = static_cast<unsigned char>(value);
 }
 // Offsets in the info header packet.
-constexpr std::size_t kFrameWidthMbs = 10, kFrameHeightMbs = 12, kPicWidth = 14, kPicHeight = 17, kFpsNum = 22, kFpsDen = 26;
+constexpr std::size_t kFrameWidthMbs = 10, kFrameHeightMbs = 12, kPicWidth = 14, kPicHeight = 17, kFpsNum = 22,
+                      kFpsDen = 26;
 
 class Encoder {
 public:
@@ -133,8 +135,11 @@ public:
                         // Outside the picture: a colour that must never be shown.
                         Yuv c{250, 16, 240};
                         const int lx = (x << sx) - s.pic_x, ly = (y << sy) - s.pic_y;
-                        if (lx >= 0 && ly >= 0 && lx < s.width && ly < s.height) c = s.pixel ? s.pixel(f, lx, ly) : frame_colour(f);
-                        planes[p][std::size_t(y) * std::size_t(buf[p].stride) + std::size_t(x)] = p == 0 ? c.y : p == 1 ? c.u : c.v;
+                        if (lx >= 0 && ly >= 0 && lx < s.width && ly < s.height)
+                            c = s.pixel ? s.pixel(f, lx, ly) : frame_colour(f);
+                        planes[p][std::size_t(y) * std::size_t(buf[p].stride) + std::size_t(x)] = p == 0 ? c.y
+                            : p == 1                                                                     ? c.u
+                                                                                                         : c.v;
                     }
             }
             if (th_encode_ycbcr_in(enc, buf) != 0) throw std::runtime_error("th_encode_ycbcr_in failed");

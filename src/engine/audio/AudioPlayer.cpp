@@ -40,8 +40,8 @@ void AudioPlayer::play(double from_seconds)
     if (!m_stream || !m_mixer || m_voice < 0) return;
     const std::int64_t length = m_stream->length_frames();
     std::int64_t start = std::isfinite(from_seconds) && from_seconds > 0.0
-                             ? static_cast<std::int64_t>(std::llround(std::min(from_seconds, 1e9) * m_stream->sample_rate()))
-                             : 0;
+        ? static_cast<std::int64_t>(std::llround(std::min(from_seconds, 1e9) * m_stream->sample_rate()))
+        : 0;
     if (m_stream->loop() && length > 0) start %= length;
     start = std::min(start, length);
 
@@ -55,8 +55,8 @@ void AudioPlayer::play(double from_seconds)
     m_playing = true;
     m_paused = false;
     m_start_frame = static_cast<double>(start);
-    m_mixer->voice_start(m_voice, std::move(reader), m_serial, start, m_stream->sample_rate(), m_stream->loop(),
-                         length, false);
+    m_mixer->voice_start(m_voice, std::move(reader), m_serial, start, m_stream->sample_rate(), m_stream->loop(), length,
+                         false);
 }
 
 void AudioPlayer::stop()

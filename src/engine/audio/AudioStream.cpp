@@ -9,7 +9,10 @@
 namespace engine {
 namespace {
 
-std::uint32_t read_u32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+std::uint32_t read_u32(const std::uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
 std::uint16_t read_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 bool tag_is(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -28,7 +31,8 @@ double AudioStream::length_seconds() const
     return m_sample_rate > 0 ? static_cast<double>(m_length_frames) / m_sample_rate : 0.0;
 }
 
-std::shared_ptr<AudioStream> AudioStream::from_ogg_vorbis(std::vector<std::uint8_t> bytes, bool loop, std::string* error)
+std::shared_ptr<AudioStream> AudioStream::from_ogg_vorbis(std::vector<std::uint8_t> bytes, bool loop,
+                                                          std::string* error)
 {
     if (bytes.empty()) {
         set_error(error, "Ogg Vorbis: no data");
@@ -56,7 +60,7 @@ std::shared_ptr<AudioStream> AudioStream::from_ogg_vorbis(std::vector<std::uint8
 }
 
 std::shared_ptr<AudioStream> AudioStream::decode_ogg_vorbis(std::span<const std::uint8_t> bytes, bool loop,
-                                                           std::string* error)
+                                                            std::string* error)
 {
     auto encoded = from_ogg_vorbis(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), false, error);
     if (!encoded) return nullptr;
@@ -80,7 +84,8 @@ std::shared_ptr<AudioStream> AudioStream::decode_ogg_vorbis(std::span<const std:
         if (n <= 0) break;
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < channels; ++c)
-                samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(chunk[2 * i + c], -1.0f, 1.0f) * 32767.0f)));
+                samples.push_back(
+                    static_cast<std::int16_t>(std::lround(std::clamp(chunk[2 * i + c], -1.0f, 1.0f) * 32767.0f)));
     }
     return from_pcm16(std::move(samples), encoded->sample_rate(), channels, loop);
 }
@@ -159,8 +164,8 @@ std::shared_ptr<AudioStream> AudioStream::from_wav(std::span<const std::uint8_t>
         return nullptr;
     }
     if (channels < 1 || rate < 1 || rate > static_cast<std::uint32_t>(kMaxSampleRate)) {
-        set_error(error, "WAV: invalid format (" + std::to_string(channels) + " channels at " + std::to_string(rate) +
-                             " Hz)");
+        set_error(error,
+                  "WAV: invalid format (" + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz)");
         return nullptr;
     }
     if (!have_data) {

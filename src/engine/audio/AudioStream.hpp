@@ -29,8 +29,8 @@ public:
                                                           std::string* error = nullptr);
     // Interleaved samples; a trailing partial frame is dropped. Returns nullptr for a rate out of
     // 1..kMaxSampleRate or a channel count below 1. Streams of more than two channels play their first two.
-    static std::shared_ptr<AudioStream> from_pcm16(std::vector<std::int16_t> interleaved, int sample_rate,
-                                                   int channels, bool loop);
+    static std::shared_ptr<AudioStream> from_pcm16(std::vector<std::int16_t> interleaved, int sample_rate, int channels,
+                                                   bool loop);
     // RIFF WAVE with 8- or 16-bit PCM, any channel count and rate.
     static std::shared_ptr<AudioStream> from_wav(std::span<const std::uint8_t> bytes, bool loop,
                                                  std::string* error = nullptr);

@@ -46,9 +46,9 @@ struct VoiceShared {
     // Reported at the end of each callback, for the playback `serial`.
     std::uint64_t serial = 0;
     bool ended = false;
-    double source_end = 0.0;    // source frame reached by the mixer (unwrapped across loops)
-    double segment_start = 0.0; // source frame where the current unpaused stretch began
-    double advance_end = 0.0;   // output frame at which the voice last advanced
+    double source_end = 0.0;     // source frame reached by the mixer (unwrapped across loops)
+    double segment_start = 0.0;  // source frame where the current unpaused stretch began
+    double advance_end = 0.0;    // output frame at which the voice last advanced
 };
 
 // A voice as the audio thread sees it; touched by no other thread while a device runs.
@@ -80,7 +80,7 @@ struct Mixer::State {
     std::mutex mutex;
     std::array<VoiceShared, kMaxVoices> shared;
     std::array<VoiceRt, kMaxVoices> rt;
-    std::array<AudioPlayer*, kMaxVoices> players{};  // main thread only
+    std::array<AudioPlayer*, kMaxVoices> players{};      // main thread only
     std::vector<std::unique_ptr<StreamReader>> retired;  // freed by the main thread
     std::vector<std::unique_ptr<StreamReader>> to_free;  // main thread's side of `retired`
     std::uint64_t serial_counter = 0;
@@ -278,7 +278,10 @@ int mix_voice(VoiceRt& v, float* dst, int n, std::uint32_t out_rate)
     return mix_voice_resampled(v, dst, n, out_rate);
 }
 
-std::vector<std::string> standard_buses() { return {"Music", "Effects", "Music_live", "Effects_pads_live", "Skills_live"}; }
+std::vector<std::string> standard_buses()
+{
+    return {"Music", "Effects", "Music_live", "Effects_pads_live", "Skills_live"};
+}
 
 }  // namespace
 
@@ -654,8 +657,8 @@ std::uint64_t Mixer::next_serial()
     return ++m_state->serial_counter;
 }
 
-void Mixer::voice_start(int voice, std::unique_ptr<StreamReader> reader, std::uint64_t serial,
-                        std::int64_t start_frame, int source_rate, bool loop, std::int64_t length_frames, bool paused)
+void Mixer::voice_start(int voice, std::unique_ptr<StreamReader> reader, std::uint64_t serial, std::int64_t start_frame,
+                        int source_rate, bool loop, std::int64_t length_frames, bool paused)
 {
     auto& s = *m_state;
     std::unique_ptr<StreamReader> unused;

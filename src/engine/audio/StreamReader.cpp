@@ -18,8 +18,7 @@ class PcmReader final : public StreamReader {
 public:
     PcmReader(std::shared_ptr<const AudioStream> stream, std::int64_t start_frame)
         : m_stream(std::move(stream)), m_frame(start_frame)
-    {
-    }
+    {}
 
     int read(float* __restrict out, int max_frames) override
     {

@@ -40,7 +40,8 @@ void ButtonGroup::release_others(Button* keep)
         if (b != keep) b->set_button_pressed(false);
 }
 
-Button::Button(std::string name, std::string text_, Vec2 size_) : Control(std::move(name), size_), text(std::move(text_))
+Button::Button(std::string name, std::string text_, Vec2 size_)
+    : Control(std::move(name), size_), text(std::move(text_))
 {
     focusable = true;
 }
@@ -167,7 +168,9 @@ void Button::draw_frame(Renderer& r, const Transform2D& xf, float opacity) const
     }
     if (!has_focus() || disabled) return;
     if (texture_focus) r.draw_nine_slice(*texture_focus, xf, rc, nine_slice_margin, opacity, modulate);
-    else outline_round_rect(r, xf, {rc.x + 1.5f, rc.y + 1.5f, rc.w - 3, rc.h - 3}, corner_radius, color_focus, 3, opacity);
+    else
+        outline_round_rect(r, xf, {rc.x + 1.5f, rc.y + 1.5f, rc.w - 3, rc.h - 3}, corner_radius, color_focus, 3,
+                           opacity);
 }
 
 void Button::draw_caption(Renderer& r, const Transform2D& xf, float opacity, Rect area, bool centred) const

@@ -144,7 +144,8 @@ bool Control::has_point(Vec2 stage_pos) const
 {
     if (!local_rect().contains(to_local(stage_pos))) return false;
     for (Node* p = parent(); p; p = p->parent())
-        if (auto* c = dynamic_cast<Control*>(p); c && c->clips_children() && !c->local_rect().contains(c->to_local(stage_pos)))
+        if (auto* c = dynamic_cast<Control*>(p);
+            c && c->clips_children() && !c->local_rect().contains(c->to_local(stage_pos)))
             return false;
     return true;
 }

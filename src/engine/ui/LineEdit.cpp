@@ -242,7 +242,8 @@ void LineEdit::draw(Renderer& r, const Transform2D& xf, float opacity) const
         r.draw_nine_slice(*tex, xf, rc, nine_slice_margin, opacity * fade);
     } else {
         fill_round_rect(r, xf, rc, corner_radius, background_color, opacity * fade);
-        outline_round_rect(r, xf, rc, corner_radius, focused ? color_focus : border_color, focused ? 3.f : 2.f, opacity * fade);
+        outline_round_rect(r, xf, rc, corner_radius, focused ? color_focus : border_color, focused ? 3.f : 2.f,
+                           opacity * fade);
     }
     const Rect inner{padding, 0, std::max(0.f, size.x - 2 * padding), size.y};
     const bool empty = m_text.empty();

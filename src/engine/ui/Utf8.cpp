@@ -86,7 +86,7 @@ std::string utf8_clean(std::string_view s, std::size_t max_points)
         const std::size_t len = utf8_sequence_length(s, i);
         // Controls are dropped: C0 and DEL, and C1 (U+0080 to U+009F, written C2 80 to C2 9F).
         const bool control = (len == 1 && (c < 0x20 || c == 0x7F)) ||
-                             (len == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) <= 0x9F);
+            (len == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) <= 0x9F);
         if (len == 0 || control) {
             ++i;  // a broken lead byte is dropped alone; what follows is read afresh
             continue;

@@ -192,8 +192,9 @@ Error TheoraStream::open(std::vector<std::uint8_t> bytes, std::string& reason)
 
     const th_info& in = s.info;
     if (in.frame_width > kMaxFrameSide || in.frame_height > kMaxFrameSide) {
-        reason = "the video frame is too large (" + std::to_string(in.frame_width) + "x" + std::to_string(in.frame_height) +
-                 "; at most " + std::to_string(kMaxFrameSide) + "x" + std::to_string(kMaxFrameSide) + ")";
+        reason = "the video frame is too large (" + std::to_string(in.frame_width) + "x" +
+            std::to_string(in.frame_height) + "; at most " + std::to_string(kMaxFrameSide) + "x" +
+            std::to_string(kMaxFrameSide) + ")";
         return ERR_INVALID_DATA;
     }
     if (in.pic_width == 0 || in.pic_height == 0) {
@@ -252,8 +253,7 @@ void TheoraStream::rewind()
     if (at_first) s.start_stream(page);
     else ogg_stream_reset(&s.stream);
     ogg_packet op;
-    for (int i = 0; i < s.header_packets && s.next_packet(op); ++i) {
-    }
+    for (int i = 0; i < s.header_packets && s.next_packet(op); ++i) {}
     // A fresh decoder, so a replay decodes exactly as the first run did.
     if (s.dec) th_decode_free(s.dec);
     s.dec = th_decode_alloc(&s.info, s.setup);

@@ -29,7 +29,7 @@ public:
     Error open(std::vector<std::uint8_t> bytes, std::string& reason);
     bool is_open() const { return m_open; }
 
-    int width() const { return m_width; }    // of the visible picture
+    int width() const { return m_width; }  // of the visible picture
     int height() const { return m_height; }
     double frame_rate() const { return m_frame_rate; }
     std::int64_t frame_count() const { return m_frame_count; }

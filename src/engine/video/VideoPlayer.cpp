@@ -47,7 +47,10 @@ double VideoPlayer::frame_rate() const { return m_stream ? m_stream->frame_rate(
 
 std::int64_t VideoPlayer::frame_count() const { return m_stream ? m_stream->frame_count() : 0; }
 
-double VideoPlayer::duration() const { return m_stream ? double(m_stream->frame_count()) / m_stream->frame_rate() : 0.0; }
+double VideoPlayer::duration() const
+{
+    return m_stream ? double(m_stream->frame_count()) / m_stream->frame_rate() : 0.0;
+}
 
 Vec2 VideoPlayer::video_size() const
 {
@@ -127,8 +130,7 @@ void VideoPlayer::catch_up(std::int64_t target)
     if (target < s.frame_index()) s.rewind();
     // Frames before the last keyframe up to the target cannot change what is shown: pass them by.
     const std::int64_t keyframe = s.keyframe_at_or_before(target);
-    while (s.frame_index() + 1 < keyframe && s.skip_next()) {
-    }
+    while (s.frame_index() + 1 < keyframe && s.skip_next()) {}
     // Late frames are decoded (the next one is built on them) but only the newest is uploaded.
     int budget = kMaxDecodesPerStep;
     while (s.frame_index() < target && budget > 0 && s.decode_next()) {
@@ -157,7 +159,8 @@ void VideoPlayer::upload()
         m_texture = std::make_shared<Texture>(t, w, h);
     }
     const int cw = m_picture.chroma_width();
-    SDL_UpdateYUVTexture(m_texture->sdl(), nullptr, m_picture.y.data(), w, m_picture.u.data(), cw, m_picture.v.data(), cw);
+    SDL_UpdateYUVTexture(m_texture->sdl(), nullptr, m_picture.y.data(), w, m_picture.u.data(), cw, m_picture.v.data(),
+                         cw);
 }
 
 void VideoPlayer::draw(Renderer& r, const Transform2D& xf, float opacity) const

@@ -50,7 +50,7 @@ public:
 
     // Seconds into the video. Named as AudioPlayer's, since Node::position is the place on the stage.
     double playback_position() const { return m_position; }
-    double duration() const;                         // frame count / frame rate
+    double duration() const;  // frame count / frame rate
     double frame_rate() const;
     std::int64_t frame_count() const;
     Vec2 video_size() const;

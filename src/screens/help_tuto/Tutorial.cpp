@@ -19,10 +19,7 @@ Tutorial::Tutorial(Game& game, std::string name, std::string flag, const std::st
 
 void Tutorial::show() { m_help->show(); }
 
-bool Tutorial::flag_set() const
-{
-    return player_record::tutorial_seen(m_game.vars.player, m_flag);
-}
+bool Tutorial::flag_set() const { return player_record::tutorial_seen(m_game.vars.player, m_flag); }
 
 HowPlay::HowPlay(Game& game)
     : Tutorial(game, "HowPlay", "howplay", "TUTO_HOWPLAY_TITLE",
@@ -32,21 +29,18 @@ HowPlay::HowPlay(Game& game)
                 {"HELP_HOWPLAY_4", "assets/note_flick.png"},
                 {"HELP_HOWPLAY_5", "assets/energy_drink.png"},
                 {"HELP_HOWPLAY_6", "assets/live_pass.png"}})
-{
-}
+{}
 
 SelectSong::SelectSong(Game& game)
     : Tutorial(game, "SelectSong", "selectsong", "TUTO_SELECTSONG_TITLE",
                {{"HELP_SELECTSONG_1", "assets/no_cover.jpg"},
                 {"HELP_SELECTSONG_2", "assets/star_coin_icon.png"},
                 {"HELP_SELECTSONG_3", "assets/story_events_bg/1.jpg"}})
-{
-}
+{}
 
 BeforeSelectSong::BeforeSelectSong(Game& game)
     : Tutorial(game, "BeforeSelectSong", "beforeselectsong", "TUTO_BEFORESELECTSONG_TITLE",
                {{"HELP_BEFORESELECTSONG_1", "character_cards/reded_schoolday/thumb.png"},
                 {"HELP_BEFORESELECTSONG_2", "assets/happy_icon.png"},
                 {"HELP_BEFORESELECTSONG_3", "assets/live_pass.png"}})
-{
-}
+{}
