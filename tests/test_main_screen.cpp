@@ -74,16 +74,18 @@ TEST_F(MainScreenTest, EveryModeButtonSetsItsModeAndGoesWhereTheTableSays)
         engine::Button* b = m->button(row.option);
         ASSERT_NE(b, nullptr);
         b->pressed.emit();
-        EXPECT_EQ(game->vars.current_mode, row.mode);
-        EXPECT_EQ(game->vars.selected_story, std::string(row.option) == "event" ? 1 : 5);
         if (game->screens.has(row.screen)) {
+            EXPECT_EQ(game->vars.current_mode, row.mode);
+            EXPECT_EQ(game->vars.selected_story, std::string(row.option) == "event" ? 1 : 5);
             EXPECT_FALSE(game->error_msg->is_shown());
             EXPECT_EQ(after_change(), row.screen);
         } else {
-            // A screen that a later version brings: the message box says so and nothing moves.
+            // A screen that a later version brings: the message box says so and nothing changes.
             EXPECT_TRUE(game->error_msg->is_shown());
             EXPECT_EQ(game->error_msg->text(), game->tr("COMINGSOON"));
             EXPECT_FALSE(game->scene_changer->changing_scene);
+            EXPECT_EQ(game->vars.current_mode, "unchanged");
+            EXPECT_EQ(game->vars.selected_story, 5);
             game->error_msg->close();
         }
     }

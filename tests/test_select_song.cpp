@@ -105,24 +105,90 @@ TEST_F(SelectSongTest, BestScoreAndFullComboOfTheChosenDifficulty)
     EXPECT_EQ(s->fc_text(), "   ");
 }
 
-TEST_F(SelectSongTest, ALockedSongSendsAcceptToTheStory)
+// A custom song that stays locked until chapter 3 of story 1 has been read.
+void add_locked_song(const std::string& songs_dir)
 {
-    start(0);
-    SongFolderBuilder b(game->vars.user_path_root + "/songs");
     std::string ini = song_ini("locked", "Locked Song");
     ini.insert(ini.find("[diff]"), "lock_id = \"1_3\"\n");
-    b.song("locked", ini);
+    SongFolderBuilder(songs_dir).song("locked", ini);
+}
+
+TEST_F(SelectSongTest, ALockedSongOffersTheStoryWhichIsNotThereYet)
+{
+    start(0);
+    add_locked_song(game->vars.user_path_root + "/songs");
+    SongFolderBuilder(game->vars.user_path_root + "/songs").song("open", song_ini("open", "Open Song"));
     SelectSongScr* s = open();
     ASSERT_TRUE(s->lock_notice_shown());
     EXPECT_EQ(s->lock_text(), game->translation.tr_format("YOUHAVETOREAD", {"3", "1"}));
     EXPECT_TRUE(s->confirm_enabled());  // the notice does not change the confirm button
     press("ui_accept");
-    EXPECT_EQ(game->vars.current_mode, "story");
+    EXPECT_EQ(game->error_msg->text(), game->tr("COMINGSOON"));
+    EXPECT_FALSE(game->scene_changer->changing_scene);
+    EXPECT_EQ(game->vars.current_mode, "custom_songs");
     EXPECT_TRUE(game->vars.song_to_play_data.id.empty());
+
+    // Closed, the notice leaves the list as it was: it still moves through its own songs.
+    press("n1");
+    ASSERT_FALSE(game->error_msg->is_shown());
+    press("ui_down");
+    EXPECT_EQ(s->slot_text(4), "Open Song");
+    press("ui_up");
+    EXPECT_EQ(s->slot_text(4), "Locked Song");
+    EXPECT_EQ(game->current_screen(), s);
+
     game->vars.player["story_chapters_readed"].push_back("1_3");
-    game->vars.current_mode = "custom_songs";
     s = open();
     EXPECT_FALSE(s->lock_notice_shown());
+}
+
+TEST_F(SelectSongTest, TheStoryModeIsSetWhenTheStoryScreenReallyOpens)
+{
+    start(0);
+    add_locked_song(game->vars.user_path_root + "/songs");
+    game->screens.add("SelectStory", [](Game& g) { return std::make_unique<Screen>(g, "SelectStory"); });
+    SelectSongScr* s = open();
+    ASSERT_TRUE(s->lock_notice_shown());
+    press("ui_accept");
+    EXPECT_FALSE(game->error_msg->is_shown());
+    EXPECT_TRUE(game->scene_changer->changing_scene);
+    EXPECT_EQ(game->vars.current_mode, "story");
+    for (int i = 0; i < 600 && game->scene_changer->changing_scene; ++i) frames(1);
+    EXPECT_EQ(game->current_screen_name(), "SelectStory");
+}
+
+TEST_F(SelectSongTest, AModeWithoutASongListIsAnEmptyListThatIgnoresMoves)
+{
+    start(3);
+    for (const char* mode : {"story", "gacha"}) {
+        SCOPED_TRACE(mode);
+        game->vars.current_mode = mode;
+        SelectSongScr* s = open();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->title_text(), game->translation.tr("EMPTYLIST"));
+        EXPECT_FALSE(s->empty_panel_shown());
+        EXPECT_FALSE(game->error_msg->is_shown());
+        press("ui_down");
+        press("ui_up");
+        press("ui_accept");
+        EXPECT_EQ(game->current_screen(), s);
+        EXPECT_FALSE(game->scene_changer->changing_scene);
+        EXPECT_FALSE(game->vars.scanned_songs.contains(mode));
+    }
+}
+
+TEST_F(SelectSongTest, TheListKeepsTheSongSetItOpenedWith)
+{
+    start(3);
+    SelectSongScr* s = open();
+    game->vars.current_mode = "story";  // changed under the open list
+    press("ui_down");
+    EXPECT_EQ(s->slot_text(4), "Song 1");
+    EXPECT_EQ(s->slot_text(5), "Song 2");
+    EXPECT_EQ(game->vars.player["custom_songs_index_selected"], 1);
+    press("ui_accept");
+    EXPECT_EQ(game->vars.song_to_play_data.id, "id1");
+    EXPECT_EQ(game->vars.song_to_play_data.setlist, "custom_songs");
 }
 
 TEST_F(SelectSongTest, ConfirmFillsTheSongToPlayAndKeepsThePreview)

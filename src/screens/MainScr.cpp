@@ -21,7 +21,7 @@ using namespace engine;
 
 namespace {
 
-// What each mode button writes to current_mode and where it leads.
+// What each mode button writes to current_mode and where it leads, once that screen exists.
 struct Mode {
     const char* option;
     const char* mode;
@@ -286,13 +286,14 @@ void MainScr::choose(const std::string& option)
     }
     for (const Mode& m : kModes) {
         if (option != m.option) continue;
-        g.vars.current_mode = m.mode;
-        if (option == "event") g.vars.selected_story = 1;
         if (!g.screens.has(m.screen)) {
-            // Its screen comes with a later version of the game.
+            // Its screen comes with a later version of the game: nothing changes but the notice.
             g.error_msg->show_msg("COMINGSOON");
             return;
         }
+        // The mode is set with the change of screen, since the next screen reads its list by it.
+        g.vars.current_mode = m.mode;
+        if (option == "event") g.vars.selected_story = 1;
         m_leaving = true;
         m_timer->stop();
         m_typing = false;

@@ -28,13 +28,6 @@ namespace {
 
 const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
 
-// Where a screen that a later version adds would go: the message box says so instead.
-void change_or_notice(Game& g, const std::string& screen)
-{
-    if (g.screens.has(screen)) g.scene_changer->change_scene(screen);
-    else g.error_msg->show_msg("COMINGSOON");
-}
-
 }  // namespace
 
 SelectSongScr::SelectSongScr(Game& game) : Screen(game, "SelectSongScr") {}
@@ -160,8 +153,7 @@ void SelectSongScr::build_layout()
     ea->color = {255, 190, 225, 255};
     m_empty_panel->visible = false;
 
-    m_title =
-        add<element_ScreenTitle>(g, g.vars.current_mode == "custom_songs" ? "SELECTSONG_CUSTOM" : "SELECTSONG_LIVE");
+    m_title = add<element_ScreenTitle>(g, m_mode == "custom_songs" ? "SELECTSONG_CUSTOM" : "SELECTSONG_LIVE");
     m_title->back.connect(*this, [this] { go_back(); });
     m_tutorial = add<SelectSong>(g);
     m_loading = add<ColorRect>("Loading", Vec2{1280, 720}, Color{0, 0, 0, 255});
@@ -170,23 +162,29 @@ void SelectSongScr::build_layout()
 void SelectSongScr::ready()
 {
     Game& g = game();
+    m_mode = g.vars.current_mode;
     build_layout();
     m_loading->visible = true;
     if (!m_tutorial->flag_set()) m_tutorial->show();
     g.audio->stop_bgm();
 
-    const std::string mode = g.vars.current_mode;
     SongDB db(g.vars, &g.resources, &g.os, &g.app.renderer());
     std::string result = "OK";
-    if (g.vars.scanned_songs[mode].is_boolean()) {
-        auto r = db.read_songs(mode);
+    // Only the song sets that have a scan table are read; any other mode shows an empty list.
+    const auto scanned = g.vars.scanned_songs.find(m_mode);
+    const bool has_list = scanned != g.vars.scanned_songs.end();
+    if (has_list && scanned->is_boolean()) {
+        auto r = db.read_songs(m_mode);
         if (std::holds_alternative<std::string>(r)) result = std::get<std::string>(r);
         else result = std::to_string(std::get<int>(r));
     }
-    if (result == "EMPTY" || !g.vars.scanned_songs[mode].is_object() || g.vars.scanned_songs[mode].empty()) {
+    const OrderedJson* table = song_table();
+    if (result == "EMPTY" || !table || table->empty()) {
         m_empty = true;
         if (result == "EMPTY") {
             m_empty_panel->visible = true;
+        } else if (!has_list) {
+            print_line("no hay lista de canciones para el modo " + m_mode);
         } else {
             // The game folder cannot be used: say so rather than explain custom songs.
             print_line("no se pudo escanear canciones: " + result);
@@ -198,9 +196,8 @@ void SelectSongScr::ready()
         m_swipe->enabled = false;
         for (auto* icon : m_updown_icons) icon->visible = false;
     } else {
-        for (auto it = g.vars.scanned_songs[mode].begin(); it != g.vars.scanned_songs[mode].end(); ++it)
-            m_ids.push_back(it.key());
-        show_list_at(player_record::list_index(g.vars.player, mode));
+        for (auto it = table->begin(); it != table->end(); ++it) m_ids.push_back(it.key());
+        show_list_at(player_record::list_index(g.vars.player, m_mode));
     }
     m_loading->visible = false;
 }
@@ -210,8 +207,18 @@ std::string SelectSongScr::name_at(int steps) const
     int p = m_pos;
     for (int i = 0; i < std::abs(steps); ++i)
         p = Functions::get_new_position_on_array(m_ids.size(), p, steps > 0 ? "next" : "prev");
-    const auto& table = game().vars.scanned_songs[game().vars.current_mode];
-    return table[m_ids[std::size_t(p)]].value("name", std::string("Unknown"));
+    const OrderedJson* table = song_table();
+    if (!table) return "Unknown";
+    auto song = table->find(m_ids[std::size_t(p)]);
+    if (song == table->end() || !song->is_object()) return "Unknown";
+    return song->value("name", std::string("Unknown"));
+}
+
+const OrderedJson* SelectSongScr::song_table() const
+{
+    const OrderedJson& scanned = game().vars.scanned_songs;
+    auto it = scanned.find(m_mode);
+    return it != scanned.end() && it->is_object() ? &*it : nullptr;
 }
 
 void SelectSongScr::show_list_at(int pos)
@@ -220,10 +227,10 @@ void SelectSongScr::show_list_at(int pos)
     if (pos < 0 || pos >= int(m_ids.size())) {
         print_line("fuera de index al iniciar escaneo");
         pos = 0;
-        player_record::set_list_index(g.vars.player, g.vars.current_mode, 0);
+        player_record::set_list_index(g.vars.player, m_mode, 0);
     }
     m_pos = pos;
-    auto data = SongDB(g.vars, &g.resources, &g.os, &g.app.renderer()).get_song_data(m_ids[std::size_t(pos)]);
+    auto data = SongDB(g.vars, &g.resources, &g.os, &g.app.renderer()).get_song_data(m_ids[std::size_t(pos)], m_mode);
     if (std::holds_alternative<std::string>(data)) {
         print_line("no se pudo leer la cancion " + m_ids[std::size_t(pos)] + ": " + std::get<std::string>(data));
         m_song.reset();
@@ -282,7 +289,7 @@ void SelectSongScr::choose_difficulty(int index)
     long long best = 0;
     bool fc = false;
     if (m_song) {
-        if (const Json* rec = player_record::song_progress(g.vars.player, g.vars.current_mode, m_song->id)) {
+        if (const Json* rec = player_record::song_progress(g.vars.player, m_mode, m_song->id)) {
             best = player_record::best_score(*rec, index);
             fc = player_record::full_combo(*rec, index);
         }
@@ -296,7 +303,7 @@ void SelectSongScr::move(int steps)
 {
     Game& g = game();
     int p = Functions::get_new_position_on_array(m_ids.size(), m_pos, steps > 0 ? "next" : "prev");
-    player_record::set_list_index(g.vars.player, g.vars.current_mode, p);
+    player_record::set_list_index(g.vars.player, m_mode, p);
     g.audio->play_sfx("on_list_next_song");
     show_list_at(p);
 }
@@ -343,7 +350,7 @@ void SelectSongScr::confirm()
     s.song_stream = m_song->song_audio;
     s.midi = m_song->midi;
     s.video = m_song->video;
-    s.setlist = g.vars.current_mode;
+    s.setlist = m_mode;
     if (g.screens.has("SelectBandToPlay")) {
         g.scene_changer->change_scene("SelectBandToPlay");
         return;
@@ -369,15 +376,17 @@ void SelectSongScr::go_story()
     if (m_leaving) return;
     Game& g = game();
     save();
-    g.audio->stop_preview_song();
     g.audio->play_sfx("btn_accept");
-    g.vars.current_mode = "story";
     if (!g.screens.has("SelectStory")) {
+        // The story screens come with a later version: the list stays as it is.
         g.error_msg->show_msg("COMINGSOON");
         return;
     }
+    // The mode changes with the screen, never before: the list reads its songs by it.
     m_leaving = true;
-    change_or_notice(g, "SelectStory");
+    g.audio->stop_preview_song();
+    g.vars.current_mode = "story";
+    g.scene_changer->change_scene("SelectStory");
 }
 
 std::string SelectSongScr::slot_text(int slot) const { return m_slots[std::size_t(slot - 1)]->text; }

@@ -5,6 +5,8 @@
 #include "screens/Screen.hpp"
 #include "scripts/SongDB.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <memory>
 #include <optional>
@@ -56,7 +58,11 @@ private:
     void fill_slots();
     std::string name_at(int steps) const;
     void save();
+    // The scan table of the list's song set; none when the set has no list.
+    const nlohmann::ordered_json* song_table() const;
 
+    // The song set the list shows, fixed when the screen opens.
+    std::string m_mode;
     std::vector<std::string> m_ids;
     int m_pos = 0;
     bool m_empty = false;
