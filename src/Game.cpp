@@ -11,6 +11,7 @@
 #include "scripts/Audio.hpp"
 #include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
+#include "scripts/SaveData.hpp"
 
 #include <SDL_image.h>
 
@@ -149,4 +150,15 @@ int Game::replace_screen(const std::string& name)
     screen_layer->add_child(std::move(s));
     app.zero_next_dt();
     return OK;
+}
+
+int Game::load_save_for_first_screen()
+{
+    const std::string& first = options.first_screen;
+    // The start-up screens check the save themselves and say what they found.
+    if (first == "SplashScreen" || first == "CheckSaveData") return OK;
+    const int r = SaveData(vars, &resources).load_savedata();
+    if (r == ERR_FILE_NOT_FOUND) return OK;
+    if (r == OK) save_checked = true;
+    return r;
 }

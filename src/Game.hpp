@@ -68,6 +68,11 @@ public:
     ScreenRegistry screens;
     // Whether the save has been loaded or made in this run.
     bool save_checked = false;
+    // Loads the save for a run whose first screen comes after the start-up check (which loads it
+    // itself), before anything of the run can write it. Returns OK when it was loaded or there is
+    // none yet, or the code of a save that cannot be opened: the run must not go on then, so the
+    // file is left as it is.
+    int load_save_for_first_screen();
     // Inline, like everything a screen calls here: screens see the hub's header, never its code.
     Screen* current_screen() const
     {

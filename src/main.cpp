@@ -4,13 +4,13 @@
 #include "engine/Automation.hpp"
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
+#include "engine/Error.hpp"
 #include "engine/Http.hpp"
 #include "gameplay_elements/Autoplay.hpp"
 #include "gameplay_elements/LiveSong.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/SceneChanger.hpp"
 #include "scripts/PlayerRecord.hpp"
-#include "scripts/SaveData.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -219,9 +219,15 @@ int main(int argc, char** argv)
     Game game(app, flags.game);
     if (!game.init()) return 1;
     if (flags.windowed) app.set_fullscreen(false);
+    // Whatever the first screen, the player's save is in the record before anything can write it.
+    if (int r = game.load_save_for_first_screen(); r != engine::OK) {
+        engine::print_error("Error on data: " + std::to_string(r) + ": " + game.vars.savedata_path() +
+                            " cannot be opened; it is left as it is");
+        return 1;
+    }
 
     // A live opened from the command line: the song folder, the player's band (from the save when
-    // there is one), a fresh live record with skills on.
+    // there is one, loaded above), a fresh live record with skills on.
     std::unique_ptr<Autoplay> bot;
     bool outcome_printed = false;
     if (!flags.live_dir.empty()) {
@@ -231,9 +237,6 @@ int main(int argc, char** argv)
             engine::print_error("--live: " + error);
             return 2;
         }
-        std::error_code ec;
-        if (std::filesystem::exists(game.vars.savedata_path(), ec))
-            SaveData(game.vars, &game.resources).load_savedata();
         if (flags.diff) player_record::set_selected_diff(game.vars.player, *flags.diff);
         game.vars.reset_live_vars();
         game.vars.live["use_skills"] = true;
