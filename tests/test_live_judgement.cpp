@@ -1,6 +1,7 @@
 // Judging: presses at their own time stamps against the timing zones, holds and their end
 // notes, stamina per judgement and difficulty, the energy drinks and the pause keys.
 #include "engine/ui/Button.hpp"
+#include "screens/SceneChanger.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/SaveData.hpp"
 #include "support/CaseNames.hpp"
@@ -293,6 +294,68 @@ TEST_F(LiveJudgement, PauseKeysWaitForTheInputGuard)
     tap_at("N3", 5.9);
     to_stage_time(7.0);
     EXPECT_EQ(counts(), one(PERFECT));
+}
+
+TEST_F(LiveJudgement, AfterTheSongHasEndedThePauseIsRefusedAndTheClearedLiveIsRecorded)
+{
+    std::vector<ChartEvent> ev;
+    for (double t : {0.5, 1.0, 1.5}) add_tap(ev, t, kN3Hard);
+    LiveOptions o;
+    o.song_seconds = 3;
+    o.prepare = [](Game& g) { g.vars.current_mode = "custom_songs"; };
+    ASSERT_TRUE(open_live(chart_bytes(ev), o));
+    for (double t : {0.5, 1.0, 1.5}) tap_at("N3", t + o.velocity);
+    until([&] { return stage->song_ended(); });
+    ASSERT_TRUE(stage->song_ended());
+    ASSERT_EQ(counts(), one(PERFECT, 3));
+    Hud* hud = stage->hud();
+
+    // Neither the key nor the button pauses now, and leaving from a pause panel cannot happen.
+    action_now("ui_select");
+    EXPECT_FALSE(hud->overlay_shown());
+    EXPECT_FALSE(app->tree().paused());
+    hud->pause_button()->pressed.emit();
+    hud->pause();
+    EXPECT_FALSE(hud->overlay_shown());
+    EXPECT_FALSE(app->tree().paused());
+    action_now("ui_cancel");
+    EXPECT_EQ(game->current_screen(), stage);
+    EXPECT_FALSE(game->scene_changer->changing_scene);
+
+    until([&] { return game->current_screen_name() == "SongResults"; }, int((Hud::kEndWait + 3) * 60));
+    ASSERT_EQ(game->current_screen_name(), "SongResults");
+    EXPECT_EQ(live_int("stamina_now"), 1000);
+    const Json& rec = game->vars.player["custom_songs_db"]["test_song"];
+    EXPECT_EQ(rec["score"][2], live_int("score"));
+    EXPECT_TRUE(rec["full_combo"][2].get<bool>());
+}
+
+TEST_F(LiveJudgement, ANoteMissedAfterTheSongsEndCannotGiveTheLiveUp)
+{
+    // The second note is still on its way when the song ends, and its miss empties the stamina.
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 0.5, kN3Hard);
+    add_tap(ev, 2.5, kN3Hard);
+    LiveOptions o;
+    o.song_seconds = 2;
+    o.prepare = [](Game& g) {
+        g.vars.current_mode = "custom_songs";
+        g.vars.live["stamina_now"] = 1;
+    };
+    ASSERT_TRUE(open_live(chart_bytes(ev), o));
+    tap_at("N3", 0.5 + o.velocity);
+    until([&] { return stage->song_ended(); });
+    ASSERT_TRUE(stage->song_ended());
+    ASSERT_EQ(live_int("stamina_now"), 1);
+    until([&] { return live_int("stamina_now") <= 0 || game->current_screen() != stage; });
+    ASSERT_EQ(game->current_screen(), stage);
+    EXPECT_EQ(counts(), (std::array<int, 5>{1, 0, 0, 0, 1}));
+    EXPECT_FALSE(stage->hud()->fail_panel_shown());
+    EXPECT_FALSE(app->tree().paused());
+    action_now("ui_cancel");  // what would give the live up from the stamina panel
+    EXPECT_FALSE(stage->song_fail);
+    until([&] { return game->current_screen_name() == "SongResults"; }, int((Hud::kEndWait + 3) * 60));
+    EXPECT_EQ(game->current_screen_name(), "SongResults");
 }
 
 struct SwipeCase {

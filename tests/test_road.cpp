@@ -7,6 +7,7 @@
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_BandMemberDetails.hpp"
 #include "scripts/Cards.hpp"
+#include "scripts/Config.hpp"
 #include "scripts/SaveData.hpp"
 #include "support/CaseNames.hpp"
 #include "support/GameFixture.hpp"
@@ -304,6 +305,25 @@ TEST_F(RoadTest, RewardsArePaidOnceAndSavedThenBackToSongSelection)
     seconds(1.0);
     EXPECT_EQ(game->current_screen_name(), "SelectSongScr");
     EXPECT_EQ(game->vars.player["star_coins"], 106);
+}
+
+TEST_F(RoadTest, TheSpeedBonusPaysTheSpeedTheStagePlayedAt)
+{
+    // The stage holds the note speed to the registry's range; the bonus is paid for that speed.
+    const std::pair<double, int> cases[] = {{0.05, 100}, {-1.0, 100}, {0.3, 100}, {0.5, 88},
+                                            {0.9, 0},    {2.0, 0},    {7.5, 0}};
+    start();
+    for (const auto& [setting, bonus] : cases) {
+        SCOPED_TRACE(setting);
+        game->config->set_conf_value("live", "notes_velocity", setting);
+        game->vars.reset_live_vars();
+        game->vars.live["score"] = 10000;
+        game->vars.live["notes"] = Json::array({20, 0, 0, 0, 0});
+        auto* s = open<LiveClearedRewards>("LiveClearedRewards");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->reward().speed_bonus, bonus);
+        EXPECT_EQ(s->label_text("SpeedBonus/Percent"), (bonus ? std::to_string(bonus) : "00") + " %");
+    }
 }
 
 TEST_F(RoadTest, WithoutAnEventPointsBecomeZeroAndBonusPanelsHide)

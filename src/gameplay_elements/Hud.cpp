@@ -134,7 +134,7 @@ void Hud::build()
     m_pause_button = hud_button(r, this, "PauseButton", "II", {1214, 26}, {50, 50});
     m_pause_button->font_size = 20;
     m_pause_button->pressed.connect(*this, [this] {
-        if (!overlay_shown() && live().value("stamina_now", 0) > 0) pause();
+        if (!overlay_shown() && !m_ended && live().value("stamina_now", 0) > 0) pause();
     });
 
     // Combo, at the right of the lanes.
@@ -315,6 +315,8 @@ void Hud::update_stamina(int amount, const std::string& direction, bool limited)
         m_bar_fill->texture = r.texture("assets/stamina_blue_bar.png");
     } else {
         m_fill.clear();
+        // A note missed after the song's end cannot turn the ended live into a given-up one.
+        if (m_ended) return;
         const StageServices& services = m_stage.services();
         services.audio.play_sfx("alert");
         const long long drinks = player_record::holding(services.vars.player, player_record::Holding::EnergyDrinks);
@@ -360,6 +362,7 @@ std::string Hud::fail_text() const { return m_fail_label->text; }
 
 void Hud::pause()
 {
+    if (m_ended) return;
     m_stage.services().audio.play_sfx("btn_back");
     m_stage.set_stage_paused(true);
     show_overlay(false);
@@ -419,6 +422,7 @@ void Hud::go_to_song_selection() { m_stage.change_screen(song_selection_screen()
 
 void Hud::start_timertoend(bool failed)
 {
+    m_ended = true;
     Audio& audio = m_stage.services().audio;
     audio.play_sfx("skill_activated_oneshot_bus_sfx");
     if (failed) {
@@ -444,7 +448,7 @@ void Hud::input(InputEvent& ev)
     }
     Json& l = live();
     if (ev.action == "ui_select" && !overlay_shown()) {
-        if (l.value("stamina_now", 0) > 0) {
+        if (!m_ended && l.value("stamina_now", 0) > 0) {
             pause();
             ev.handled = true;
         }

@@ -39,7 +39,7 @@ public:
     void start_timertoend(bool failed = false);
     void change_chibis_sprite(const std::string& look = "normal");
 
-    // The pause actions.
+    // The pause actions. Once the live has ended its result stands: a pause is refused.
     void pause();
     void continue_live();
     void spend_energy_drink();
@@ -104,4 +104,6 @@ private:
     std::string m_fill;
     double m_guard = 0;
     int m_max_combo = 0;
+    // From the end of the song (or the live given up) on, the result stands.
+    bool m_ended = false;
 };

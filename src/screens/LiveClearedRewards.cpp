@@ -16,6 +16,7 @@
 #include "scripts/Functions.hpp"
 #include "scripts/SaveData.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -33,8 +34,11 @@ LiveClearedRewards::LiveClearedRewards(Game& game) : Screen(game, "LiveClearedRe
     int ev = game.vars.current_event;
     const Json& row = game.vars.story_events.contains(std::to_string(ev)) ? game.vars.story_events[std::to_string(ev)]
                                                                           : Json::object();
+    // The speed the stage played at: the setting held to the registry's range, as the stage holds it.
+    const double velocity = std::clamp(game.config->get_real("live", "notes_velocity"), game.vars.notes_velocity[0],
+                                       game.vars.notes_velocity[1]);
     m_reward = compute(player_record::selected_band_cards(p), perfect, live_record::score(live),
-                       player_record::selected_diff(p), game.config->get_real("live", "notes_velocity"), ev, row);
+                       player_record::selected_diff(p), velocity, ev, row);
 }
 
 int LiveClearedRewards::speed_bonus_for(double v)
