@@ -32,7 +32,7 @@ const char* kUsage =
     "  --after SECONDS        when to take the --screenshot\n"
     "  --screen NAME          open this screen first (default: the splash screen)\n"
     "  --service URL          base address of the game web service (https://host:port)\n"
-    "  --pack-url URL         address of the data pack data.zip\n"
+    "  --pack-url URL         https:// address of the data pack data.zip\n"
     "  --ca FILE              PEM file of the certificate authorities trusted for those addresses\n"
     "  --os android           behave as on Android (touch pads, flick notes, no button icons)\n"
     "  --windowed             start in a window whatever the settings say\n"
@@ -110,6 +110,8 @@ int parse_flags(int argc, char** argv, Flags& f)
             const char* v = value("an http(s) address");
             if (!v) return 2;
             if (!engine::is_web_url(v)) return engine::print_error(a + " takes an http:// or https:// address"), 2;
+            if (a == "--pack-url" && !engine::is_https_url(v))
+                return engine::print_error("--pack-url takes an https:// address"), 2;
             (a == "--service" ? f.game.service_base_url : f.game.data_pack_url) = v;
         } else if (a == "--ca") {
             const char* v = value("a PEM file");

@@ -1,12 +1,14 @@
 // Durable replacement of files: what is written where, through links and leftovers of a crash, with
 // which permissions, one file at a time and many at once.
 #include "engine/AtomicFile.hpp"
+#include "engine/Console.hpp"
 #include "engine/Error.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -79,6 +81,87 @@ TEST_F(AtomicFile, ALinkIsFollowedOnlyToAFileInItsOwnFolder)
         EXPECT_FALSE(fs::exists(folder / ("near.cfg" + std::string(kReplaceTempSuffix))));
         EXPECT_FALSE(fs::exists(folder / ("real.cfg" + std::string(kReplaceTempSuffix))));
     }
+}
+
+TEST_F(AtomicFile, NeitherADeviceNorAPipeIsEverReplacedOrWrittenThrough)
+{
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "many at once" : "one file");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+        fs::create_symlink("pipe", folder / "to_pipe.cfg");
+        fs::create_symlink("/dev/null", folder / "to_null.cfg");
+
+        // A pipe in the file's place stays a pipe.
+        EXPECT_EQ(replace(batch, folder / "pipe", "x"), engine::ERR_FILE_CANT_WRITE);
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "pipe")));
+        // A link to a pipe or a device beside is not followed: the link itself is replaced.
+        for (const char* name : {"to_pipe.cfg", "to_null.cfg"}) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(replace(batch, folder / name, "mine"), engine::OK);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / name)));
+            EXPECT_EQ(read(folder / name), "mine");
+        }
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "pipe")));
+        EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    }
+}
+
+TEST_F(AtomicFile, KeepingLinksRefusesEveryLinkButOneToARegularFileBeside)
+{
+    write(outside / "elsewhere.cfg", "outside");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case refused[] = {
+        {"out of the folder", [&](const fs::path& p) { fs::create_symlink(outside / "elsewhere.cfg", p); }},
+        {"to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+        {"to a folder beside",
+         [&](const fs::path& p) {
+             fs::create_directory(folder / "sub");
+             fs::create_symlink("sub", p);
+         }},
+        {"dangling", [&](const fs::path& p) { fs::create_symlink(folder / "gone.cfg", p); }},
+        {"loop",
+         [&](const fs::path& p) {
+             fs::create_symlink(folder / "b.cfg", p);
+             fs::create_symlink(p, folder / "b.cfg");
+         }},
+    };
+    std::vector<std::string> console;
+    engine::set_console_sink([&](std::string_view l) { console.emplace_back(l); });
+    engine::ReplaceOptions keep;
+    keep.keep_links = true;
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path link = folder / "settings.cfg";
+        c.make(link);
+        const fs::path pointed = fs::read_symlink(link);
+        const auto before = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+        console.clear();
+        EXPECT_EQ(engine::replace_file_durably(link.string(), std::string_view("new"), keep),
+                  engine::ERR_FILE_CANT_WRITE);
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), pointed);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), before);
+        ASSERT_EQ(console.size(), 1u);
+        EXPECT_NE(console[0].find(link.string()), std::string::npos) << console[0];
+    }
+    engine::set_console_sink({});
+    EXPECT_EQ(read(outside / "elsewhere.cfg"), "outside");
+
+    // A link to a regular file beside, even through another link, is written where it ends.
+    write(folder / "real.cfg", "old");
+    fs::create_symlink("real.cfg", folder / "step.cfg");
+    fs::create_symlink(folder / "step.cfg", folder / "near.cfg");
+    ASSERT_EQ(engine::replace_file_durably((folder / "near.cfg").string(), std::string_view("near"), keep), engine::OK);
+    EXPECT_TRUE(fs::is_symlink(folder / "near.cfg"));
+    EXPECT_EQ(read(folder / "real.cfg"), "near");
 }
 
 TEST_F(AtomicFile, WhateverACrashLeftInTheTemporaryPlaceIsNeverWrittenThrough)

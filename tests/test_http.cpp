@@ -1,6 +1,7 @@
 // The tests need the cpp-httplib library, whose pkg-config flags define CPPHTTPLIB_OPENSSL_SUPPORT.
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 
+#include "engine/AtomicFile.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
@@ -12,12 +13,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -388,7 +391,7 @@ TEST_F(HttpTest, DownloadWithoutContentLengthHasUnknownSize)
     EXPECT_TRUE(read_file(tmp + "/stream.bin") == data);
 }
 
-TEST_F(HttpTest, DownloadFailuresAreReportedByKind)
+TEST_F(HttpTest, DownloadFailuresAreReportedByKindAndLeaveTheFileAsItWas)
 {
     const std::string data = pattern_bytes(20000);
     srv.server().Get("/file", [&](const httplib::Request&, httplib::Response& res) {
@@ -401,24 +404,114 @@ TEST_F(HttpTest, DownloadFailuresAreReportedByKind)
         std::string path;
         std::int64_t cap;
         int result;
+        rlim_t file_size_limit = RLIM_INFINITY;
     };
     const std::vector<Case> cases = {
         {"folder missing", tmp + "/no/such/folder/file.bin", 1 << 30, engine::DOWNLOAD_FILE_CANT_OPEN},
         {"over the download cap", tmp + "/capped.bin", 19999, engine::BODY_SIZE_LIMIT_EXCEEDED},
+        // The system refuses to let the file grow, as a full disk would.
+        {"file cannot grow", tmp + "/full.bin", 1 << 30, engine::DOWNLOAD_FILE_WRITE_ERROR, 5000},
+        // A device in the file's place is neither written nor replaced.
+        {"a device", "/dev/null", 1 << 30, engine::DOWNLOAD_FILE_CANT_OPEN},
         // The body cap of requests does not apply to downloads.
         {"exactly the cap", tmp + "/exact.bin", 20000, engine::COMPLETED},
     };
-    std::vector<Case> all = cases;
-    if (std::filesystem::exists("/dev/full"))
-        all.push_back({"disk full", "/dev/full", 1 << 30, engine::DOWNLOAD_FILE_WRITE_ERROR});
-    for (const auto& c : all) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool device = c.path.rfind("/dev/", 0) == 0;
+        if (!device && c.result != engine::DOWNLOAD_FILE_CANT_OPEN) {
+            std::ofstream(c.path, std::ios::binary) << "earlier";
+        }
         HttpSettings s = settings();
         s.max_body_bytes = 10;
         s.max_download_bytes = c.cap;
         HttpRequest req(queue, s);
-        ASSERT_EQ(req.download_to_file(url("/file"), c.path), engine::OK) << c.what;
-        EXPECT_EQ(complete(req).result, c.result) << c.what;
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = std::min(c.file_size_limit, saved.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &limited);
+        ASSERT_EQ(req.download_to_file(url("/file"), c.path), engine::OK);
+        const int result = complete(req).result;
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(result, c.result);
+
+        EXPECT_FALSE(std::filesystem::exists(c.path + engine::kReplaceTempSuffix));
+        if (device) {
+            EXPECT_TRUE(std::filesystem::is_character_file(std::filesystem::symlink_status(c.path)));
+        } else if (c.result == engine::COMPLETED) {
+            EXPECT_TRUE(read_file(c.path) == data);
+        } else if (c.result != engine::DOWNLOAD_FILE_CANT_OPEN) {
+            EXPECT_EQ(read_file(c.path), "earlier");
+        }
     }
+}
+
+TEST_F(HttpTest, DownloadReplacesTheFileOnlyOnceAWhole200Arrived)
+{
+    const std::string data = pattern_bytes(400000);
+    srv.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("no such file here", "text/plain");
+    });
+    srv.server().Get("/cut", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(data.size(), "application/zip",
+                                 [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset >= data.size() / 2) return false;
+                                     return sink.write(data.data() + offset, 50000);
+                                 });
+    });
+    srv.server().Get(
+        "/file", [&](const httplib::Request&, httplib::Response& res) { res.set_content(data, "application/zip"); });
+    add_slow_route("/slow");
+    srv.start();
+
+    const std::string file = tmp + "/data.zip";
+    const std::string temp = file + engine::kReplaceTempSuffix;
+    struct Case {
+        const char* what;
+        const char* path;
+        int result;
+        int status;
+    };
+    const Case cases[] = {
+        {"another status", "/missing", engine::COMPLETED, 404},
+        {"cut short", "/cut", engine::CONNECTION_ERROR, 200},
+        {"cancelled", "/slow", engine::CANCELLED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary) << "earlier pack";
+        HttpRequest req(queue, settings());
+        std::vector<HttpResult> got;
+        req.request_completed.connect([&](const HttpResult& r) { got.push_back(r); });
+        ASSERT_EQ(req.download_to_file(url(c.path), file), engine::OK);
+        if (c.result == engine::CANCELLED) {
+            ASSERT_TRUE(wait_for([&] { return slow_entered.load() > 0; }));
+            req.cancel();
+        }
+        ASSERT_TRUE(drain_until(queue, [&] { return !got.empty() || !req.busy(); }));
+        if (!got.empty()) {
+            EXPECT_EQ(got[0].result, c.result);
+            EXPECT_EQ(got[0].status, c.status);
+        }
+        EXPECT_EQ(read_file(file), "earlier pack");
+        EXPECT_FALSE(std::filesystem::exists(temp));
+    }
+    release.open();
+
+    // A link a crash or a stranger left in the temporary file's place is not written through.
+    const std::string victim = tmp + "/victim";
+    std::ofstream(victim) << "keep me";
+    std::filesystem::create_symlink(victim, temp);
+    HttpRequest req(queue, settings());
+    ASSERT_EQ(req.download_to_file(url("/file"), file), engine::OK);
+    EXPECT_EQ(complete(req).result, engine::COMPLETED);
+    EXPECT_TRUE(read_file(file) == data);
+    EXPECT_EQ(read_file(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
 }
 
 TEST_F(HttpTest, BusyFacilityRefusesASecondRequestAndKeepsTheFirst)
@@ -593,6 +686,75 @@ TEST_F(HttpTest, RedirectsStayOnTheWebAndAreLimited)
             EXPECT_FALSE(has_header(r, "X-Hop: yes")) << c.path;
         }
     }
+}
+
+TEST_F(HttpTest, RedirectsNeverLeaveHttpsForPlainHttp)
+{
+    test_support::TestHttpServer plain;
+    std::atomic<int> plain_hits{0};
+    plain.server().Get("/final", [&](const httplib::Request&, httplib::Response& res) {
+        ++plain_hits;
+        res.set_content("plain", "text/plain");
+    });
+    plain.server().Get("/up", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(url("/down")); });
+    srv.server().Get("/down", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain.base_url() + "/final");
+    });
+    srv.server().Get("/DOWN-CAPS", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("HTTP://127.0.0.1:" + plain.base_url().substr(17) + "/final");
+    });
+    srv.server().Get("/stay", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/secure"); });
+    srv.server().Get("/secure",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
+    plain.start();
+    srv.start();
+
+    struct Case {
+        const char* what;
+        std::string url;
+        bool https_only;
+        int result;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"https to http", url("/down"), false, engine::REQUEST_FAILED, ""},
+        {"https to HTTP in capitals", url("/DOWN-CAPS"), false, engine::REQUEST_FAILED, ""},
+        {"http to https and back to http", plain.base_url() + "/up", false, engine::REQUEST_FAILED, ""},
+        {"plain http where it is allowed", plain.base_url() + "/final", false, engine::COMPLETED, "plain"},
+        {"https to https", url("/stay"), true, engine::COMPLETED, "secure"},
+        {"https to http, https only", url("/down"), true, engine::REQUEST_FAILED, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plain_hits = 0;
+        HttpSettings s = settings();
+        s.https_only = c.https_only;
+        HttpRequest req(queue, s);
+        ASSERT_EQ(req.request(c.url, {}), engine::OK);
+        const HttpResult r = complete(req);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(plain_hits.load(), c.result == engine::COMPLETED && std::string(c.body) == "plain" ? 1 : 0);
+    }
+
+    // A download that would be sent to plain http leaves no file at all.
+    HttpRequest req(queue, settings());
+    ASSERT_EQ(req.download_to_file(url("/down"), tmp + "/pack.zip"), engine::OK);
+    EXPECT_EQ(complete(req).result, engine::REQUEST_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(tmp + "/pack.zip"));
+    EXPECT_EQ(plain_hits.load(), 0);
+
+    // With https only, a plain address is not even requested.
+    HttpSettings s = settings();
+    s.https_only = true;
+    HttpRequest secure(queue, s);
+    EXPECT_EQ(secure.request(plain.base_url() + "/final", {}), engine::ERR_INVALID_PARAMETER);
+    EXPECT_EQ(secure.download_to_file(plain.base_url() + "/final", tmp + "/pack.zip"), engine::ERR_INVALID_PARAMETER);
+    EXPECT_TRUE(engine::is_https_url(url("/x")));
+    EXPECT_TRUE(engine::is_https_url("HTTPS://127.0.0.1/x"));
+    EXPECT_FALSE(engine::is_https_url(plain.base_url() + "/x"));
+    EXPECT_FALSE(engine::is_https_url("https://"));
+    EXPECT_EQ(plain_hits.load(), 0);
 }
 
 }  // namespace

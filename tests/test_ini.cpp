@@ -1,3 +1,4 @@
+#include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Ini.hpp"
 #include "support/CaseNames.hpp"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -325,6 +327,40 @@ TEST(IniFile, RealsAreWrittenWithADecimalPointInTheirShortestForm)
     EXPECT_EQ(engine::as_real(IniValue(std::string("-inf"))), -HUGE_VAL);
 }
 
+TEST(IniText, AKeyIsAddedAsOneLineAndEveryOtherByteStays)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    };
+    const std::string id = "id=\"abc\"";
+    const Case cases[] = {
+        {"comments and spacing", "; made by hand\n[song]\nname   =  \"A\"   ; mine\n\n# levels\n[diff]\nhard = 3\n",
+         "; made by hand\n[song]\nname   =  \"A\"   ; mine\n" + id + "\n\n# levels\n[diff]\nhard = 3\n"},
+        {"windows line breaks and a mark", "\xEF\xBB\xBF[Song]\r\nname = B\r\n[diff]\r\n",
+         "\xEF\xBB\xBF[Song]\r\nname = B\r\n" + id + "\r\n[diff]\r\n"},
+        {"no line break at the end", "[song]\nname = C", "[song]\nname = C\n" + id},
+        {"header only, with a comment", "[ song ] ; header\n", "[ song ] ; header\n" + id + "\n"},
+        {"later section of the same name wins", "[song]\nid = \"\"\n[diff]\nhard=1\n[song]\nartist = D\n; end\n",
+         "[song]\nid = \"\"\n[diff]\nhard=1\n[song]\nartist = D\n" + id + "\n; end\n"},
+        {"no such section", "top = 1\n[diff]\nhard = 2", "top = 1\n[diff]\nhard = 2\n[song]\n" + id + "\n"},
+        {"empty file", "", "[song]\n" + id + "\n"},
+        {"a look-alike section is another section", "[songs]\nx = 1\n", "[songs]\nx = 1\n[song]\n" + id + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> out = engine::ini_text_with_key(c.text, "song", "id", std::string("abc"));
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(*out, c.expected);
+        IniFile back;
+        EXPECT_TRUE(back.parse(*out).complete);
+        EXPECT_EQ(back.get_string("song", "id"), "abc");
+    }
+    EXPECT_FALSE(engine::ini_text_with_key("[song]\n", "song", "a=b", std::string("x")).has_value());
+    EXPECT_FALSE(engine::ini_text_with_key("[song]\n", "", "id", std::string("x")).has_value());
+}
+
 TEST(IniValue, ConvertsWhereTheMeaningIsClear)
 {
     using engine::as_bool;
@@ -519,6 +555,59 @@ TEST_F(IniFiles, FailedSaveLeavesNothingBehind)
     EXPECT_EQ(ini.save(path("taken")), engine::ERR_FILE_CANT_WRITE);
     EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
     EXPECT_EQ(read("taken/inside"), "keep");
+}
+
+TEST_F(IniFiles, SaveOverAnythingButARegularFileOrALinkToOneBesideIsRefused)
+{
+    const fs::path outside = m_dir.string() + "-outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "elsewhere.cfg") << "[kept]\nx=1\n";
+    std::vector<std::string> console;
+    engine::set_console_sink([&](std::string_view l) { console.emplace_back(l); });
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"link out of the folder", [&](const std::string& p) { fs::create_symlink(outside / "elsewhere.cfg", p); }},
+        {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }},
+        {"link to a pipe beside it",
+         [&](const std::string& p) {
+             ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+             fs::create_symlink("pipe", p);
+         }},
+        {"loop of links",
+         [&](const std::string& p) {
+             fs::create_symlink(path("other.cfg"), p);
+             fs::create_symlink(p, path("other.cfg"));
+         }},
+        {"dangling link", [&](const std::string& p) { fs::create_symlink(path("gone.cfg"), p); }},
+        {"a pipe itself", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(m_dir)) fs::remove(e.path());
+        const std::string target = path("settings.cfg");
+        c.make(target);
+        const fs::file_type type = fs::symlink_status(target).type();
+        const std::vector<std::string> before = entries();
+        console.clear();
+
+        IniFile ini;
+        ini.set("audio", "music_ui", 0.5);
+        EXPECT_EQ(ini.save(target), engine::ERR_FILE_CANT_WRITE);
+        EXPECT_EQ(fs::symlink_status(target).type(), type);
+        EXPECT_EQ(entries(), before) << "nothing replaced, no temporary file left";
+        EXPECT_TRUE(std::any_of(console.begin(), console.end(), [&](const std::string& l) {
+            return l.find(target) != std::string::npos && l.find("left as it is") != std::string::npos;
+        }));
+        EXPECT_EQ(ini.get_real("audio", "music_ui"), 0.5) << "the settings in hand stay";
+    }
+    engine::set_console_sink({});
+    std::ifstream kept(outside / "elsewhere.cfg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "[kept]\nx=1\n");
+    fs::remove_all(outside);
 }
 
 TEST_F(IniFiles, SaveThroughALinkReplacesTheLinkedFile)

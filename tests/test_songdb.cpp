@@ -285,23 +285,64 @@ TEST_F(SongDBTest, LinksLoopsPipesAndUnreadableEntriesAreSurvived)
     EXPECT_TRUE(db.get_files((dir / "real" / "song.ini").string()).empty());
 }
 
-TEST_F(SongDBTest, ALinkedSongIniGetsItsIdWhereItPointsAndStaysALink)
+TEST_F(SongDBTest, ALinkedSongIniGetsItsIdOnlyWhereTheLinkStaysInTheSongsFolder)
 {
     TempDir elsewhere("songdb-ini");
-    const fs::path target = elsewhere.path() / "shared.ini";
-    write_file(target, song_ini("", "Shared"));
-    songs->bare("linked ini", {"guitar.ogg", "notes.mid"});
-    const fs::path link = songs->songs_dir() / "linked ini" / "song.ini";
-    fs::create_symlink(target, link);
+    // A song.ini linked to a file outside, and a whole song folder linked to one outside.
+    const fs::path shared = elsewhere.path() / "shared.ini";
+    write_file(shared, song_ini("", "Shared"));
+    songs->bare("linked out", {"guitar.ogg", "notes.mid"});
+    const fs::path link_out = songs->songs_dir() / "linked out" / "song.ini";
+    fs::create_symlink(shared, link_out);
+    SongFolderBuilder(elsewhere.path()).song("pack", song_ini("", "Packed"));
+    fs::create_directory_symlink(elsewhere.path() / "pack", songs->songs_dir() / "folder out");
+    // A song.ini linked to a file in another folder of the songs folder.
+    write_file(songs->songs_dir() / "common" / "inside.ini", song_ini("", "Inside"));
+    songs->bare("linked in", {"guitar.ogg", "notes.mid"});
+    const fs::path link_in = songs->songs_dir() / "linked in" / "song.ini";
+    fs::create_symlink("../common/inside.ini", link_in);
+    const std::string shared_before = read_file(shared);
+    const std::string pack_before = read_file(elsewhere.path() / "pack" / "song.ini");
 
     ASSERT_EQ(scan(), ScanResult(kOK));
-    EXPECT_TRUE(fs::is_symlink(link));
+    // Nothing outside the songs folder is written; the songs are listed and load all the same.
+    EXPECT_EQ(read_file(shared), shared_before);
+    EXPECT_EQ(read_file(elsewhere.path() / "pack" / "song.ini"), pack_before);
+    EXPECT_TRUE(fs::is_symlink(link_out));
+    EXPECT_EQ(fs::read_symlink(link_out), shared);
+    EXPECT_TRUE(console_has(link_out.string() +
+                            ": no se escribe el id porque el archivo apunta fuera de la carpeta de "
+                            "canciones (" +
+                            fs::canonical(shared).string() + ")"));
+    EXPECT_TRUE(console_mentions((songs->songs_dir() / "folder out" / "song.ini").string() +
+                                 ": no se escribe el id porque el archivo apunta fuera"));
+    EXPECT_EQ(data(SongDB::make_song_id("linked out", os.local_time())).name, "Shared");
+    EXPECT_EQ(data(SongDB::make_song_id("folder out", os.local_time())).name, "Packed");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 2)
+        << "no temporary file outside";
+
+    // Inside the songs folder the id goes where the link points, and the link stays.
+    EXPECT_TRUE(fs::is_symlink(link_in));
     engine::IniFile ini;
-    ASSERT_EQ(ini.load(target.string()).error, engine::OK);
-    EXPECT_EQ(ini.get_string("song", "id"), SongDB::make_song_id("linked ini", os.local_time()));
-    EXPECT_EQ(keys_of(table()), std::vector<std::string>{ini.get_string("song", "id")});
-    EXPECT_FALSE(fs::exists(link.string() + engine::kReplaceTempSuffix));
-    EXPECT_FALSE(fs::exists(target.string() + engine::kReplaceTempSuffix));
+    ASSERT_EQ(ini.load((songs->songs_dir() / "common" / "inside.ini").string()).error, engine::OK);
+    EXPECT_EQ(ini.get_string("song", "id"), SongDB::make_song_id("linked in", os.local_time()));
+    EXPECT_FALSE(fs::exists(link_in.string() + engine::kReplaceTempSuffix));
+    EXPECT_EQ(keys_of(table()).size(), 3u);
+}
+
+TEST_F(SongDBTest, AnIdWrittenBackIsOneLineMoreInThePlayersFile)
+{
+    const std::string by_hand = "\xEF\xBB\xBF; my own chart, v2\r\n[Song]\r\n  name   = \"Hand Made\"  ; the title\r\n"
+                                "artist='Me'\r\n\r\n# levels below\r\n[diff]\r\nhard = 7\r\n";
+    songs->song("by hand", by_hand);
+    ASSERT_EQ(scan(), ScanResult(kOK));
+    const std::string id = SongDB::make_song_id("by hand", os.local_time());
+    const std::size_t after_artist = by_hand.find("artist='Me'\r\n") + std::string("artist='Me'\r\n").size();
+    std::string expected = by_hand;
+    expected.insert(after_artist, "id=\"" + id + "\"\r\n");
+    EXPECT_EQ(read_file(songs->songs_dir() / "by hand" / "song.ini"), expected);
+    EXPECT_EQ(data(id).name, "Hand Made");
+    EXPECT_EQ(data(id).diff_hard, 7);
 }
 
 TEST_F(SongDBTest, GetDirsAndGetFilesListSortedEntries)

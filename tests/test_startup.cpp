@@ -2,6 +2,7 @@
 // rule, and the data-pack screen against a local HTTPS server.
 #include "BuildConfig.hpp"
 #include "engine/Animation.hpp"
+#include "engine/AtomicFile.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
 #include "engine/ui/Button.hpp"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -308,6 +310,32 @@ TEST_F(StartupTest, TermsPanelOpensAndCloses)
 
 // Data pack
 
+TEST(DataPackFlag, ThePackAddressMustBeHttps)
+{
+    const fs::path home = test_support::make_fixture_dir("pack-flag");
+    fs::create_directories(home / "Documents");
+    auto run = [&](const std::string& url) {
+        const std::string cmd = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / ".local/share").string() +
+            "' timeout 60 '" + ENCORE_BINARY + "' --headless --pack-url '" + url + "' --screenshot '" +
+            (home / "shot.png").string() + "' --after 0 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+        const int status = p ? pclose(p) : -1;
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, out);
+    };
+    for (const char* url : {"http://127.0.0.1:1/data.zip", "HTTP://127.0.0.1:1/data.zip", "ftp://127.0.0.1/data.zip"}) {
+        const auto [code, out] = run(url);
+        EXPECT_EQ(code, 2) << url << "\n" << out;
+        EXPECT_NE(out.find("--pack-url takes an"), std::string::npos) << out;
+    }
+    const auto [code, out] = run("https://127.0.0.1:1/data.zip");
+    EXPECT_EQ(code, 0) << out;
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 
 namespace {
@@ -457,22 +485,28 @@ TEST_F(DataPackTest, AMissingPackIsDownloadedWithProgressAndMounted)
     EXPECT_TRUE(reaches("MainScr"));
 }
 
-TEST_F(DataPackTest, APackCutOffMidDownloadIsNeverMountedAndIsFetchedAgainNextStart)
+TEST_F(DataPackTest, APackCutOffMidDownloadIsNeverMountedAndLeavesTheEarlierFile)
 {
     boot_pack();
+    // What an earlier, older build left: a pack of another size.
+    const std::vector<char> earlier(pack.begin(), pack.begin() + std::ptrdiff_t(pack.size() / 3));
+    fs::create_directories(pack_file().parent_path());
+    write_bytes(pack_file(), earlier);
     cut_at = pack.size() / 2;
     auto* s = open<ScrDownloadData>("ScrDownloadData");
+    EXPECT_EQ(s->status_text(), "Download restarted");
     ASSERT_TRUE(downloads_to_the_end(s));
     EXPECT_EQ(s->status_text().rfind("Request completed ERROR: " + std::to_string(engine::CONNECTION_ERROR) + "-", 0),
               0u)
         << s->status_text();
     EXPECT_FALSE(console_has("true"));
     EXPECT_FALSE(mounted());
-    EXPECT_LT(fs::file_size(pack_file()), pack.size());
+    EXPECT_TRUE(read_bytes(pack_file()) == earlier);
+    EXPECT_FALSE(fs::exists(pack_file().string() + engine::kReplaceTempSuffix));
     seconds(1);
     EXPECT_EQ(game->current_screen_name(), "ScrDownloadData");
 
-    // The next start finds a pack of the wrong size and downloads it whole.
+    // The next start finds the pack of the wrong size still there and downloads it whole.
     cut_at = 0;
     s = open<ScrDownloadData>("ScrDownloadData");
     EXPECT_EQ(s->status_text(), "Download restarted");
@@ -480,6 +514,54 @@ TEST_F(DataPackTest, APackCutOffMidDownloadIsNeverMountedAndIsFetchedAgainNextSt
     EXPECT_EQ(read_bytes(pack_file()), pack);
     EXPECT_TRUE(mounted());
     EXPECT_EQ(requests, 2);
+}
+
+TEST_F(DataPackTest, OnlyHttpsBringsThePackEvenThroughRedirects)
+{
+    test_support::TestHttpServer plain;
+    std::atomic<int> plain_requests{0};
+    plain.server().Get("/data.zip", [&](const httplib::Request&, httplib::Response& res) {
+        ++plain_requests;
+        res.set_content(std::string(pack.begin(), pack.end()), "application/zip");
+    });
+    server->stop();
+    server = std::make_unique<test_support::TestHttpsServer>();
+    server->server().Get("/moved.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain.base_url() + "/data.zip");
+    });
+    plain.start();
+    server->start();
+
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"a redirect to plain http", server->base_url() + "/moved.zip",
+         "Request completed ERROR: " + std::to_string(engine::REQUEST_FAILED) + "-302"},
+        {"a plain http address", plain.base_url() + "/data.zip",
+         "Request completed ERROR: " + std::to_string(engine::ERR_INVALID_PARAMETER) + "-0"},
+    };
+    const std::vector<char> earlier = {'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.reset();
+        app.reset();
+        boot_startup([&](GameOptions& o) {
+            o.data_pack_url = c.url;
+            o.ca_bundle = server->ca_path();
+        });
+        fs::create_directories(pack_file().parent_path());
+        write_bytes(pack_file(), earlier);
+        auto* s = open<ScrDownloadData>("ScrDownloadData");
+        ASSERT_TRUE(downloads_to_the_end(s));
+        EXPECT_EQ(s->status_text(), c.status);
+        EXPECT_FALSE(mounted());
+        EXPECT_TRUE(read_bytes(pack_file()) == earlier);
+        EXPECT_FALSE(fs::exists(pack_file().string() + engine::kReplaceTempSuffix));
+        EXPECT_EQ(plain_requests.load(), 0);
+    }
 }
 
 TEST_F(DataPackTest, OneByteMoreOrLessStartsANewDownload)
@@ -534,6 +616,8 @@ TEST_F(DataPackTest, FailuresShowTheCodesAndRetryDownloadsOnceTheServerIsBack)
         ASSERT_TRUE(downloads_to_the_end(s));
         EXPECT_EQ(s->status_text(), f.status);
         EXPECT_FALSE(mounted());
+        EXPECT_FALSE(fs::exists(pack_file())) << "a failed download leaves no file behind";
+        EXPECT_FALSE(fs::exists(pack_file().string() + engine::kReplaceTempSuffix));
         EXPECT_FALSE(s->retry_button()->disabled);
 
         // A server that answers again, and retry opens the screen anew.

@@ -1,5 +1,6 @@
 #include "engine/AtomicFile.hpp"
 
+#include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Parallel.hpp"
 
@@ -16,18 +17,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file a replacement of `path` writes: `path` itself, or the file a link there points to when
-// that file lies in the same folder.
-std::string replacement_target(const std::string& path)
+// The file a replacement of `path` writes: `path` itself, or the regular file a link there points
+// to when that file lies in the same folder. None, with the reason on the console, when nothing
+// may be replaced there.
+std::optional<std::string> replacement_target(const std::string& path, bool keep_links)
 {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (ec) return path;
+    auto refuse = [&](std::string_view why) -> std::optional<std::string> {
+        print_error("Not written: " + path + " " + std::string(why) + "; it is left as it is");
+        return std::nullopt;
+    };
+    struct stat st {};
+    // Nothing there yet, or a folder on the way that cannot be read: opening the temporary file says why.
+    if (::lstat(path.c_str(), &st) != 0) return path;
+    if (S_ISREG(st.st_mode)) return path;
+    if (!S_ISLNK(st.st_mode)) return refuse("is not a regular file (a folder, a device, a pipe or a socket)");
+
+    std::error_code ec, folder_ec, type_ec;
+    // canonical() follows every link of a chain and fails on a dangling link or a loop.
+    const fs::path resolved = fs::canonical(path, ec);
     const fs::path parent = fs::path(path).parent_path();
-    const fs::path folder = fs::weakly_canonical(parent.empty() ? fs::path(".") : parent, ec);
-    if (ec || resolved.parent_path() != folder) return path;
-    return resolved.string();
+    const fs::path folder = fs::canonical(parent.empty() ? fs::path(".") : parent, folder_ec);
+    const bool regular = !ec && fs::is_regular_file(resolved, type_ec);
+    if (regular && !folder_ec && resolved.parent_path() == folder) return resolved.string();
+    if (!keep_links) return path;
+    if (ec) return refuse("is a link that leads nowhere (a missing file or a loop of links)");
+    if (!regular) return refuse("is a link to something that is not a regular file");
+    return refuse("is a link out of its folder");
 }
 
 mode_t new_file_mode(const std::string& target, const std::optional<unsigned>& mode)
@@ -59,17 +74,6 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-// Makes a rename in the folder durable.
-void flush_folder(const std::string& target)
-{
-    const fs::path dir = fs::path(target).parent_path();
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
 std::span<const std::uint8_t> as_bytes(std::string_view text)
 {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -77,9 +81,21 @@ std::span<const std::uint8_t> as_bytes(std::string_view text)
 
 }  // namespace
 
+void flush_folder_of(const std::string& path)
+{
+    const fs::path dir = fs::path(path).parent_path();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
 int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceOptions& options)
 {
-    const std::string target = replacement_target(path);
+    const std::optional<std::string> resolved = replacement_target(path, options.keep_links);
+    if (!resolved) return ERR_FILE_CANT_WRITE;
+    const std::string& target = *resolved;
     const std::string tmp = target + kReplaceTempSuffix;
     int fd = open_temp(tmp, new_file_mode(target, options.mode));
     if (fd < 0) return ERR_FILE_CANT_OPEN;
@@ -94,7 +110,7 @@ int replace_file_durably(const std::string& path, std::span<const std::uint8_t> 
     if (closed != 0) return abandon();
     if (options.hook && !options.hook(ReplaceStage::TempWritten)) return FAILED;
     if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon();
-    flush_folder(target);
+    flush_folder_of(target);
     return OK;
 }
 
@@ -111,7 +127,9 @@ std::vector<int> replace_files_atomically(const std::vector<FileReplacement>& fi
     std::vector<dev_t> device(files.size());
     std::vector<char> written(files.size(), 0);
     run_in_parallel(files.size(), [&](std::size_t i) {
-        targets[i] = replacement_target(files[i].path);
+        const std::optional<std::string> target = replacement_target(files[i].path, false);
+        if (!target) return;
+        targets[i] = *target;
         const std::string tmp = targets[i] + kReplaceTempSuffix;
         int fd = open_temp(tmp, new_file_mode(targets[i], std::nullopt));
         if (fd < 0) {

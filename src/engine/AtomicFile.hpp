@@ -27,17 +27,26 @@ struct ReplaceOptions {
     // Permissions of the new file; none: those of the file it replaces, or 0644 for a new one.
     std::optional<unsigned> mode;
     ReplaceHook hook;
+    // Also refuses a link that is not one to a regular file in the same folder (one that leads out
+    // of the folder, to a device, a pipe or a folder, nowhere, or round in a loop), instead of
+    // replacing the link itself: for files a player may have linked on purpose.
+    bool keep_links = false;
 };
 
 // Replaces `path` with `bytes`: the bytes go to "<path>.encore-tmp", are flushed, renamed over
-// `path`, and the folder is flushed. A link at `path` is followed only to a file in the same folder;
-// a link that leads out of the folder is itself replaced, so nothing is written outside it. The
-// temporary file is made anew (anything left in its place is removed first, never written through).
-// Returns OK, ERR_FILE_CANT_OPEN (the temporary file cannot be made), ERR_FILE_CANT_WRITE (writing,
-// flushing or renaming failed; the old file is untouched) or FAILED (stopped by the hook).
+// `path`, and the folder is flushed. A link at `path` is followed only to a regular file in the
+// same folder; any other link is itself replaced (or refused, with keep_links), so nothing is
+// written outside the folder or through to a device. A device, a pipe, a socket or a folder at
+// `path` is never replaced. The temporary file is made anew (anything left in its place is removed
+// first, never written through). A refusal writes a console line naming the path and the reason.
+// Returns OK, ERR_FILE_CANT_OPEN (the temporary file cannot be made), ERR_FILE_CANT_WRITE (refused,
+// or writing, flushing or renaming failed; the old file is untouched) or FAILED (stopped by the hook).
 int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes,
                          const ReplaceOptions& options = {});
 int replace_file_durably(const std::string& path, std::string_view text, const ReplaceOptions& options = {});
+
+// Makes a rename into the folder of `path` durable (flushes the folder).
+void flush_folder_of(const std::string& path);
 
 struct FileReplacement {
     std::string path;
@@ -47,8 +56,8 @@ struct FileReplacement {
 // contents are written to temporary files and flushed with one flush of the file system (on
 // Linux; elsewhere each file is replaced durably in turn), then renamed over the files. The
 // renames are not flushed here; they reach the disk with the next flush (a crash before it
-// leaves the old files). A file keeps its permissions, and links are treated as by
-// replace_file_durably. Returns a code per file, as replace_file_durably does.
+// leaves the old files). A file keeps its permissions, and links and other entries are treated as
+// by replace_file_durably without keep_links. Returns a code per file, as replace_file_durably does.
 std::vector<int> replace_files_atomically(const std::vector<FileReplacement>& files);
 
 }  // namespace engine

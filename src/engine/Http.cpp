@@ -1,5 +1,6 @@
 #include "engine/Http.hpp"
 
+#include "engine/AtomicFile.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/TaskQueue.hpp"
@@ -12,6 +13,10 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef _WIN32
 #include <csignal>
@@ -111,6 +116,8 @@ bool is_web_url(std::string_view url)
     });
 }
 
+bool is_https_url(std::string_view url) { return is_web_url(url) && starts_with_nocase(url, "https://"); }
+
 struct HttpRequest::Job {
     std::string url;
     std::vector<std::string> headers;
@@ -129,13 +136,27 @@ struct Transfer {
     std::atomic<bool>* cancel;
     std::atomic<std::int64_t>* downloaded;
     std::atomic<std::int64_t>* body_size;
+    CURL* easy = nullptr;
     std::FILE* file = nullptr;
     std::int64_t cap = 0;
     std::string body;
     std::vector<std::string> headers;
+    long status = 0;  // of the response whose headers are arriving
     bool over_cap = false;
     bool write_failed = false;
+    bool refused_redirect = false;
 };
+
+// True when a redirect from the address being requested to `location` would leave https for
+// plain http. A relative location keeps the scheme.
+bool is_downgrade(CURL* easy, std::string_view location)
+{
+    while (!location.empty() && (location.front() == ' ' || location.front() == '\t')) location.remove_prefix(1);
+    if (!starts_with_nocase(location, "http:")) return false;
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    return current && starts_with_nocase(current, "https:");
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 {
@@ -170,9 +191,22 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         // A new response (after a redirect or an interim 1xx): only the last one is reported.
         t.headers.clear();
         t.body_size->store(-1);
+        t.status = 0;
+        if (std::size_t blank = line.find(' '); blank != std::string_view::npos) {
+            std::string_view code = line.substr(blank + 1, 3);
+            std::from_chars(code.data(), code.data() + code.size(), t.status);
+        }
         return n;
     }
     if (line.empty()) return n;
+    // curl checks the scheme of each redirect against the allowed ones, which for a request begun
+    // over http must include https; this catches a later step of such a chain going back to http.
+    if (t.status >= 300 && t.status < 400 && starts_with_nocase(line, "location:") &&
+        is_downgrade(t.easy, line.substr(9))) {
+        print_error("HttpRequest: refused a redirect from https:// to http://: " + printable(line.substr(9)));
+        t.refused_redirect = true;
+        return 0;
+    }
     if (starts_with_nocase(line, "content-length:")) {
         std::string_view value = line.substr(15);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
@@ -252,6 +286,10 @@ int HttpRequest::start(Job job)
         print_error("HttpRequest: refused address (only http:// and https:// are requested): " + printable(job.url));
         return ERR_INVALID_PARAMETER;
     }
+    if (m_settings.https_only && !is_https_url(job.url)) {
+        print_error("HttpRequest: refused address (only https:// is requested here): " + printable(job.url));
+        return ERR_INVALID_PARAMETER;
+    }
     if (job.headers.size() > kMaxRequestHeaders ||
         !std::all_of(job.headers.begin(), job.headers.end(), valid_header_line)) {
         print_error("HttpRequest: refused request headers (empty, too many, or holding a line break)");
@@ -304,9 +342,24 @@ void HttpRequest::run(Job job, std::uint64_t generation)
         });
     };
 
+    // The body goes to a file of its own beside the target, made anew (never written through a
+    // link or a leftover), and takes the target's place only once it is whole.
+    const std::string temp_path = job.file_path + kReplaceTempSuffix;
     if (job.to_file) {
-        t.file = std::fopen(job.file_path.c_str(), "wb");
+        // Only a file (or a link, which the rename replaces) is replaced, never a device or a pipe.
+        struct stat st {};
+        if (::lstat(job.file_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            print_error("HttpRequest: not downloading over " + printable(job.file_path) + ", which is not a file");
+            res.result = DOWNLOAD_FILE_CANT_OPEN;
+            finish();
+            return;
+        }
+        ::unlink(temp_path.c_str());
+        const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        t.file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
         if (!t.file) {
+            if (fd >= 0) ::close(fd);
+            ::unlink(temp_path.c_str());
             res.result = DOWNLOAD_FILE_CANT_OPEN;
             finish();
             return;
@@ -329,8 +382,11 @@ void HttpRequest::run(Job job, std::uint64_t generation)
     } else {
         curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        t.easy = easy;
+        // Once on https, a redirect never goes back to plain http.
+        const bool https_only = job.settings.https_only || starts_with_nocase(job.url, "https://");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, job.settings.https_only ? "https" : "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https_only ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -394,10 +450,11 @@ void HttpRequest::run(Job job, std::uint64_t generation)
         if (!done) {
             res.result = CANCELLED;
         } else if (code == CURLE_WRITE_ERROR) {
-            res.result = t.over_cap ? BODY_SIZE_LIMIT_EXCEEDED
-                : t.write_failed    ? DOWNLOAD_FILE_WRITE_ERROR
-                : m_cancel.load()   ? CANCELLED
-                                    : REQUEST_FAILED;
+            res.result = t.over_cap  ? BODY_SIZE_LIMIT_EXCEEDED
+                : t.write_failed     ? DOWNLOAD_FILE_WRITE_ERROR
+                : t.refused_redirect ? REQUEST_FAILED
+                : m_cancel.load()    ? CANCELLED
+                                     : REQUEST_FAILED;
         } else {
             res.result = map_curl_code(code);
         }
@@ -410,9 +467,20 @@ void HttpRequest::run(Job job, std::uint64_t generation)
     curl_slist_free_all(header_list);
 
     if (t.file) {
-        const bool flushed = std::fflush(t.file) == 0;
+        const bool flushed = std::fflush(t.file) == 0 && ::fsync(::fileno(t.file)) == 0;
         const bool closed = std::fclose(t.file) == 0;
         if (res.result == COMPLETED && !(flushed && closed)) res.result = DOWNLOAD_FILE_WRITE_ERROR;
+        // A body shorter than announced is cut off, whatever the transfer said.
+        const std::int64_t announced = m_body_size.load();
+        if (res.result == COMPLETED && announced >= 0 && m_downloaded.load() != announced)
+            res.result = CONNECTION_ERROR;
+        bool placed = false;
+        if (res.result == COMPLETED && res.status == 200) {
+            placed = ::rename(temp_path.c_str(), job.file_path.c_str()) == 0;
+            if (placed) flush_folder_of(job.file_path);
+            else res.result = DOWNLOAD_FILE_WRITE_ERROR;
+        }
+        if (!placed) ::unlink(temp_path.c_str());
     }
     res.headers = std::move(t.headers);
     if (res.result == COMPLETED) res.body = std::move(t.body);

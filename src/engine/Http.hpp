@@ -22,6 +22,8 @@ class TaskQueue;
 // True for an http:// or https:// address with a host part and no blanks, control characters or
 // bytes outside printable ASCII (anything else must be percent-encoded). Bounded in length.
 bool is_web_url(std::string_view url);
+// The same, for https:// only.
+bool is_https_url(std::string_view url);
 
 // Client result of a request. The values are shown to players in error lines, so they never change.
 enum HttpClientResult : int {
@@ -47,6 +49,10 @@ struct HttpSettings {
     long transfer_timeout_ms = 30000;
     std::size_t max_body_bytes = 4u * 1024 * 1024;
     std::int64_t max_download_bytes = std::int64_t{1} << 30;
+    // Only https:// addresses are requested, and redirects are followed only to https://: for
+    // bytes the game trusts, such as a pack that overrides its packaged files. Without it a
+    // redirect is still never followed from https:// to http://.
+    bool https_only = false;
 };
 
 struct HttpResult {
@@ -68,12 +74,17 @@ public:
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     // Starts a request. Returns OK, ERR_BUSY while another request runs (nothing changes), or
-    // ERR_INVALID_PARAMETER for an address that is not http(s) or a header with a line break.
+    // ERR_INVALID_PARAMETER for an address that is not http(s) (not https with https_only) or a
+    // header with a line break.
     int request(const std::string& url, const std::vector<std::string>& headers, Method method = GET,
                 std::string body = {});
     // POST of the JSON text of `data` with the one extra header "Content-Type: application/json".
     int post_json(const std::string& url, const nlohmann::json& data);
-    // GET whose body is written into `file_path` (created or replaced) as it arrives.
+    // GET whose body is written as it arrives into a temporary file beside `file_path`
+    // ("<file_path>.encore-tmp", made anew), which is renamed over `file_path` only when a 200
+    // response arrived whole: as long as it announced, flushed to disk. Any other outcome (a
+    // failure, a cancel, another status, a body cut short, which reports CONNECTION_ERROR) removes
+    // the temporary file and leaves `file_path` as it was.
     int download_to_file(const std::string& url, const std::string& file_path);
 
     // Stops the running request; its completion then reports CANCELLED (or what it had already

@@ -293,6 +293,39 @@ bool valid_section(std::string_view name)
     return valid_name_text(name) && name.find(']') == std::string_view::npos;
 }
 
+// The name of a section header line (trimmed, text): "[name]" with nothing after it but a comment.
+std::optional<std::string_view> header_name(std::string_view line)
+{
+    if (line.empty() || line[0] != '[') return std::nullopt;
+    std::size_t close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view name = trim(line.substr(1, close - 1));
+    std::string_view rest = trim(line.substr(close + 1));
+    if (name.empty() || (!rest.empty() && rest[0] != ';' && rest[0] != '#')) return std::nullopt;
+    return name;
+}
+
+// One line of a file: its bytes and, after them, its line break ("\n", "\r\n", "\r" or none at the end).
+struct TextLine {
+    std::string_view raw;
+    std::string_view brk;
+};
+
+// Splits `text` into lines the way the reader does; `pos` moves past the line returned.
+TextLine next_line(std::string_view text, std::size_t& pos)
+{
+    std::size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    std::size_t next = end;
+    if (next < text.size()) {
+        if (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ++next;
+        ++next;
+    }
+    TextLine line{text.substr(pos, end - pos), text.substr(end, next - end)};
+    pos = next;
+    return line;
+}
+
 int error_from_errno(int e, int fallback)
 {
     if (e == ENOENT || e == ENOTDIR) return ERR_FILE_NOT_FOUND;
@@ -379,6 +412,48 @@ std::string ini_value_text(const IniValue& value)
     return out;
 }
 
+std::optional<std::string> ini_text_with_key(std::string_view text, std::string_view section, std::string_view key,
+                                             const IniValue& value)
+{
+    if (section.empty() || !valid_section(section) || !valid_key(key)) return std::nullopt;
+    // The new line goes after the last header or key line of the section's last appearance, so it
+    // is read after (and wins over) any earlier line of the same key, and the blank lines and
+    // comments that lead into the next section stay where they are.
+    std::size_t insert_at = std::string_view::npos;
+    std::string_view insert_break, first_break;
+    bool inside = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t begin = pos;
+        const TextLine l = next_line(text, pos);
+        if (first_break.empty()) first_break = l.brk;
+        std::string_view line = trim_line(l.raw);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        const std::optional<std::string_view> name = is_text_line(line) ? header_name(line) : std::nullopt;
+        if (name) inside = iequals(*name, section);
+        if (!inside) continue;
+        insert_at = begin + l.raw.size();
+        insert_break = l.brk;
+    }
+    const std::string eol(!insert_break.empty() ? insert_break : !first_break.empty() ? first_break : "\n");
+    const std::string entry = std::string(key) + "=" + ini_value_text(value);
+
+    std::string out;
+    out.reserve(text.size() + entry.size() + section.size() + 8);
+    if (insert_at != std::string_view::npos) {
+        out.append(text.substr(0, insert_at)).append(eol).append(entry).append(text.substr(insert_at));
+    } else {
+        out.append(text);
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
+        out.append("[").append(section).append("]").append(eol).append(entry).append(eol);
+    }
+
+    // The reader must find exactly this value there; anything else is not written.
+    IniFile check;
+    check.parse(out);
+    if (check.get(section, key) != std::optional<IniValue>(value)) return std::nullopt;
+    return out;
+}
+
 IniLoad IniFile::parse(std::string_view text)
 {
     clear();
@@ -393,14 +468,7 @@ IniLoad IniFile::parse(std::string_view text)
 
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        std::string_view raw = text.substr(pos, end - pos);
-        pos = end;
-        if (pos < text.size()) {
-            if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
-            ++pos;
-        }
+        std::string_view raw = next_line(text, pos).raw;
         ++line_no;
 
         std::string_view line = trim_line(raw);
@@ -411,19 +479,13 @@ IniLoad IniFile::parse(std::string_view text)
             continue;
         }
         if (line[0] == '[') {
-            std::size_t close = line.find(']');
-            if (close == std::string_view::npos) {
+            std::optional<std::string_view> name = header_name(line);
+            if (!name) {
                 skip();
                 continue;
             }
-            std::string_view name = trim(line.substr(1, close - 1));
-            std::string_view rest = trim(line.substr(close + 1));
-            if (name.empty() || (!rest.empty() && rest[0] != ';' && rest[0] != '#')) {
-                skip();
-                continue;
-            }
-            section_for(name);
-            current = m_section_index.find(fold(name))->second;
+            section_for(*name);
+            current = m_section_index.find(fold(*name))->second;
             continue;
         }
         std::size_t eq = line.find('=');
@@ -456,7 +518,7 @@ IniLoad IniFile::parse(std::string_view text)
     return result;
 }
 
-IniLoad IniFile::load(const std::string& path, std::size_t max_bytes)
+IniLoad IniFile::load(const std::string& path, std::size_t max_bytes, std::string* text)
 {
     namespace fs = std::filesystem;
     clear();
@@ -511,6 +573,7 @@ IniLoad IniFile::load(const std::string& path, std::size_t max_bytes)
 
     result = parse(data);
     if (!result.message.empty()) result.message = path + ": " + result.message;
+    if (text) *text = std::move(data);
     return result;
 }
 
@@ -655,6 +718,9 @@ std::string IniFile::to_string() const
     return out;
 }
 
-int IniFile::save(const std::string& path) const { return replace_file_durably(path, std::string_view(to_string())); }
+int IniFile::save(const std::string& path) const
+{
+    return replace_file_durably(path, std::string_view(to_string()), {.keep_links = true});
+}
 
 }  // namespace engine

@@ -27,6 +27,14 @@ std::optional<bool> as_bool(const IniValue& value);
 // How a value is written in a file: "text" with escapes, 12, 0.5, true.
 std::string ini_value_text(const IniValue& value);
 
+// `text` with one "key=value" line added at the end of the last `section` (or, when there is none,
+// that section added at the end), every other byte as it was: a player's comments, spacing, order
+// and line breaks stay, and the new line ends the way the file's lines do. Reading the result
+// gives `value` for the key. None for a name that cannot be written (as IniFile::set refuses) or
+// an empty section name.
+std::optional<std::string> ini_text_with_key(std::string_view text, std::string_view section, std::string_view key,
+                                             const IniValue& value);
+
 struct IniLoad {
     int error = 0;         // OK, or an engine::Error code when the file could not be read at all
     bool complete = true;  // false when some lines were skipped (garbage, binary, truncated)
@@ -40,7 +48,8 @@ public:
     // Replaces the contents with what `text` holds. Lines that cannot be read are skipped.
     IniLoad parse(std::string_view text);
     // Reads a file of at most `max_bytes`; a larger file is refused and leaves the contents empty.
-    IniLoad load(const std::string& path, std::size_t max_bytes = kDefaultMaxBytes);
+    // `text`, when given, receives the bytes read, for a caller that edits the file as it stands.
+    IniLoad load(const std::string& path, std::size_t max_bytes = kDefaultMaxBytes, std::string* text = nullptr);
 
     // Section and key names are compared without regard to ASCII letter case.
     std::optional<IniValue> get(std::string_view section, std::string_view key) const;
@@ -65,7 +74,9 @@ public:
     // Keys before any section header belong to section "", which is written first, without a header.
     std::string to_string() const;
     // Writes durably with replace_file_durably (engine/AtomicFile.hpp): the file keeps its
-    // permissions, and a link is followed only to a file in the same folder.
+    // permissions. Only a regular file, a link to a regular file in the same folder (which is
+    // written, the link staying) or nothing is replaced: anything else there (a link out of the
+    // folder or to a device, a pipe, a loop of links) is refused with a console line and left as it is.
     // Returns OK, ERR_FILE_CANT_OPEN or ERR_FILE_CANT_WRITE.
     int save(const std::string& path) const;
 

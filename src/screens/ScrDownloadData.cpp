@@ -150,6 +150,8 @@ void ScrDownloadData::ready()
     settings.ca_bundle = ca_bundle(g);
     // Bounded: a pack far larger than this build's is not what the game asked for.
     settings.max_download_bytes = std::max<std::int64_t>(build_config::kDataPackSize * 2, 64ll * 1024 * 1024);
+    // The pack's files take precedence over the packaged ones, so it comes over verified HTTPS only.
+    settings.https_only = true;
     m_http = std::make_unique<HttpRequest>(g.app.tasks(), settings);
     m_http->request_completed.connect(*this, [this](const HttpResult& res) { on_completed(res); });
     m_path = pack_path(g);

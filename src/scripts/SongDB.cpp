@@ -18,6 +18,7 @@
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -110,9 +111,9 @@ std::vector<std::string> SongDB::get_files(const std::string& path) const
 namespace {
 
 // Reads a song.ini from the resources or from a file. What cannot be read is told in the result's
-// message, and on the console when `print` is set.
+// message, and on the console when `print` is set. `bytes` receives what a file held.
 engine::IniLoad read_song_ini(const engine::Resources* resources, const std::string& path, engine::IniFile& ini,
-                              bool print = true)
+                              bool print = true, std::string* bytes = nullptr)
 {
     engine::IniLoad load;
     if (is_resource_path(path)) {
@@ -127,19 +128,35 @@ engine::IniLoad read_song_ini(const engine::Resources* resources, const std::str
             load.message = path + ": cannot be read";
         }
     } else {
-        load = ini.load(path, SongDB::kMaxSongIniBytes);
+        load = ini.load(path, SongDB::kMaxSongIniBytes, bytes);
     }
     if (print && !load.message.empty()) engine::print_line(load.message);
     return load;
 }
 
-// A song.ini that is a link is replaced where it points, so the link stays.
-std::string writable_path(const std::string& path)
+// Where the id of the song.ini at `path` may be written: the file it names, following any link (of
+// the file or of its folder) only while it stays inside the songs folder, whose real place is
+// `songs_root`. Song packs come from the internet and archives keep links, so a link that leads
+// out of the folder, or to anything but a regular file, gets no write; the reason is in `why`.
+std::optional<std::string> writable_path(const std::string& path, const fs::path& songs_root, std::string& why)
 {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    fs::path target = fs::weakly_canonical(path, ec);
-    return ec ? path : target.string();
+    std::error_code ec, type_ec;
+    const fs::path target = fs::canonical(path, ec);
+    if (ec) {
+        why = "no lleva a ningun archivo";
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(target, type_ec)) {
+        why = "no es un archivo normal";
+        return std::nullopt;
+    }
+    // The target must lie below the songs folder, compared part by part so that "songs2" is not "songs".
+    auto [root_end, target_at] = std::mismatch(songs_root.begin(), songs_root.end(), target.begin(), target.end());
+    if (songs_root.empty() || root_end != songs_root.end() || target_at == target.end()) {
+        why = "apunta fuera de la carpeta de canciones (" + target.string() + ")";
+        return std::nullopt;
+    }
+    return target.string();
 }
 
 // What the scan learns from one song folder.
@@ -147,6 +164,7 @@ struct FolderScan {
     bool usable = true;
     engine::IniFile ini;
     engine::IniLoad load;
+    std::string text;  // the bytes of a custom song's song.ini, as the player wrote them
 };
 
 }  // namespace
@@ -176,7 +194,8 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
                     return;
                 }
         }
-        scans[i].load = read_song_ini(m_resources, dir_path + "/song.ini", scans[i].ini, false);
+        scans[i].load =
+            read_song_ini(m_resources, dir_path + "/song.ini", scans[i].ini, false, live ? nullptr : &scans[i].text);
     };
     if (live) {
         for (std::size_t i = 0; i < dirs.size(); ++i) read_folder(i);
@@ -206,6 +225,8 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     // Ids are written back together at the end, so the file system is flushed once for all of
     // them rather than twice per song; the save written after the scan flushes the renames.
     std::vector<engine::FileReplacement> write_backs;
+    std::error_code root_ec;
+    const fs::path songs_root = live ? fs::path() : fs::canonical(folder, root_ec);
 
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         if (!scans[i].usable) continue;
@@ -220,7 +241,14 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             if (!live) {
                 // A file read only in part would lose the rest if written back from what was read.
                 if (load.error == engine::OK && load.complete) {
-                    if (ini.set("song", "id", id)) write_backs.push_back({writable_path(ini_path), ini.to_string()});
+                    std::string why;
+                    const std::optional<std::string> target = writable_path(ini_path, songs_root, why);
+                    std::optional<std::string> text =
+                        target ? engine::ini_text_with_key(scans[i].text, "song", "id", id) : std::nullopt;
+                    if (!target) engine::print_line(ini_path + ": no se escribe el id porque el archivo " + why);
+                    else if (!text)
+                        engine::print_line(ini_path + ": no se escribe el id porque no se puede agregar al archivo");
+                    else write_backs.push_back({*target, std::move(*text)});
                 } else {
                     engine::print_line(ini_path + ": no se escribe el id porque el archivo no se leyó entero");
                 }

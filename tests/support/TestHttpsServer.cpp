@@ -153,6 +153,29 @@ void TestHttpsServer::stop()
     m_thread.join();
 }
 
+TestHttpServer::TestHttpServer()
+{
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) throw std::runtime_error("test server: cannot bind 127.0.0.1");
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    if (!m_thread.joinable()) return;
+    m_server.stop();
+    m_thread.join();
+}
+
+void TestHttpServer::start()
+{
+    if (m_thread.joinable()) return;
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!m_server.is_running()) throw std::runtime_error("test server: did not start");
+}
+
 }  // namespace test_support
 
 #endif  // CPPHTTPLIB_OPENSSL_SUPPORT

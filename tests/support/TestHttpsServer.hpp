@@ -58,4 +58,23 @@ private:
     int m_port = -1;
 };
 
+// A plain-http server on 127.0.0.1, the kind of place a redirect must never lead a secure request to.
+class TestHttpServer {
+public:
+    TestHttpServer();
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    httplib::Server& server() { return m_server; }
+    void start();
+    // "http://127.0.0.1:<port>", no trailing slash.
+    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = -1;
+};
+
 }  // namespace test_support
