@@ -135,7 +135,11 @@ void App::step_frame()
     for (const auto& ev : events) m_input.record(ev);
     // Clock-driven work (a stage clock, chart events) comes before input, which is judged by time stamp.
     m_tree.start_frame(dt);
-    for (auto& ev : events) m_tree.dispatch_input(ev);
+    // Front-most first; a handled event stops there and is spent for the rest of the frame too.
+    for (auto& ev : events) {
+        m_tree.dispatch_input(ev);
+        m_input.consume(ev);
+    }
     // Timers, tweens, animations and each node's own update.
     m_tree.process(dt);
     // Zones meet and part after everything has moved.

@@ -80,6 +80,9 @@ public:
     void translate(const SDL_Event& ev, double time, std::vector<InputEvent>& out);
     // Records an event's effect on the action state (SDL-made and injected events alike).
     void record(const InputEvent& ev);
+    // A press or release that a control or an overlay handled is spent: it no longer counts as
+    // just pressed or just released this frame, so nothing that polls acts on it a second time.
+    void consume(const InputEvent& ev);
 
     // Converts window pixels (or normalized touch coordinates) to stage coordinates.
     std::function<Vec2(Vec2 window_px)> window_to_stage;
@@ -101,6 +104,9 @@ private:
         bool pressed = false;
         std::uint64_t pressed_frame = 0;
         std::uint64_t released_frame = 0;
+        // Presses and releases of the current frame that no handler has spent.
+        int fresh_presses = 0;
+        int fresh_releases = 0;
         double press_time = 0;
         int holders = 0;  // keys and buttons holding it down
     };
