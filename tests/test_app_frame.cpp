@@ -166,3 +166,54 @@ TEST(AppFrame, AHandledPressOrReleaseIsSpentForWhatPollsLaterInTheFrame)
         EXPECT_FALSE(poller->just_released);
     }
 }
+
+namespace {
+
+// Takes raw key events, as a text entry takes the keys typed into it.
+struct KeyTaker : Node {
+    void input(InputEvent& e) override
+    {
+        if (e.type == InputEvent::Type::Key && e.key == SDLK_RETURN) e.handled = true;
+    }
+};
+
+struct ActionLog : Node {
+    std::vector<std::string> seen;
+    void input(InputEvent& e) override
+    {
+        if (e.type == InputEvent::Type::Action) seen.push_back(e.action + (e.pressed ? " down" : " up"));
+    }
+};
+
+void push_key(SDL_Scancode sc, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+TEST(AppFrame, AKeyThatWasTakenTakesItsActionsAlong)
+{
+    auto app = headless_app();
+    ASSERT_TRUE(app);
+    auto* log = app->tree().root()->add<ActionLog>();
+    app->tree().root()->add<KeyTaker>();
+    // Return is taken as a key: its ui_accept reaches nobody, and polling does not see it either.
+    push_key(SDL_SCANCODE_RETURN, true);
+    app->step_frame();
+    EXPECT_FALSE(app->input().is_action_just_pressed("ui_accept"));
+    EXPECT_TRUE(app->input().is_action_pressed("ui_accept"));
+    push_key(SDL_SCANCODE_RETURN, false);
+    // Escape is left alone: its action goes on.
+    push_key(SDL_SCANCODE_ESCAPE, true);
+    app->step_frame();
+    EXPECT_TRUE(app->input().is_action_just_pressed("ui_cancel"));
+    // An action with no key event of its own (a gamepad's, an injected one) is free as before.
+    app->inject(InputEvent::make_action("ui_accept", true, app->now()));
+    app->step_frame();
+    EXPECT_EQ(log->seen, (std::vector<std::string>{"ui_cancel down", "ui_accept down"}));
+}

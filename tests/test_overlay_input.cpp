@@ -3,6 +3,8 @@
 #include "engine/Error.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Control.hpp"
+#include "engine/ui/LineEdit.hpp"
+#include "screens/CheckSaveData.hpp"
 #include "screens/Help.hpp"
 #include "screens/LiveClearedRewards.hpp"
 #include "screens/MainScr.hpp"
@@ -24,6 +26,10 @@
 
 namespace fs = std::filesystem;
 using test_support::GameFixture;
+
+namespace {
+struct OverlayCase;
+}
 
 class OverlayInputTest : public GameFixture {
 public:
@@ -60,6 +66,27 @@ public:
         b.song("a_locked", locked);
         b.song("b_open", test_support::song_ini("open", "Open Song", 1, 2, 3, 4));
     }
+    // The keyboard key bound to an action, down and up as SDL reports them: the key event first,
+    // then the action it makes.
+    void press_key(const std::string& action)
+    {
+        const std::pair<const char*, SDL_Scancode> keys[] = {{"ui_accept", SDL_SCANCODE_RETURN},
+                                                             {"ui_cancel", SDL_SCANCODE_ESCAPE},
+                                                             {"ui_right", SDL_SCANCODE_RIGHT},
+                                                             {"n1", SDL_SCANCODE_S}};
+        SDL_Scancode sc = SDL_SCANCODE_UNKNOWN;
+        for (const auto& [a, k] : keys)
+            if (action == a) sc = k;
+        ASSERT_NE(sc, SDL_SCANCODE_UNKNOWN) << action;
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.scancode = sc;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            frames(1);
+        }
+    }
     // Steps a shown pager to its last page with the right key.
     void to_last_page(element_HelpScreen* help)
     {
@@ -75,6 +102,9 @@ public:
             if (n->is_visible_in_tree()) out.push_back(n->parent()->name() + "/" + n->name());
         return out;
     }
+    // Shows the case's overlay, closes it with its press (injected, or from the keyboard) and
+    // checks that the screen beneath did nothing with it.
+    void close_and_check(const OverlayCase& c, bool by_keyboard);
     // What a press on the screen beneath could have changed.
     std::string screen_state() const
     {
@@ -232,15 +262,15 @@ class ClosingPress : public OverlayInputTest, public ::testing::WithParamInterfa
 
 }  // namespace
 
-TEST_P(ClosingPress, ClosesTheOverlayAndNothingBeneathIt)
+void OverlayInputTest::close_and_check(const OverlayCase& c, bool by_keyboard)
 {
-    const OverlayCase& c = GetParam();
     start();
     c.show(*this);
     if (HasFatalFailure()) return;
     ASSERT_EQ(overlays_shown().size(), 1u);
     const std::string before = screen_state();
-    press(c.closing_action);
+    if (by_keyboard) press_key(c.closing_action);
+    else press(c.closing_action);
     EXPECT_EQ(overlays_shown(), std::vector<std::string>{});
     EXPECT_EQ(screen_state(), before);
     // Nothing waits for a later frame either.
@@ -248,6 +278,11 @@ TEST_P(ClosingPress, ClosesTheOverlayAndNothingBeneathIt)
     EXPECT_EQ(overlays_shown(), std::vector<std::string>{});
     EXPECT_EQ(screen_state(), before);
 }
+
+TEST_P(ClosingPress, ClosesTheOverlayAndNothingBeneathIt) { close_and_check(GetParam(), false); }
+
+// The same press from the keyboard, where the key event and its action both reach the tree.
+TEST_P(ClosingPress, FromTheKeyboardClosesTheOverlayAndNothingBeneathIt) { close_and_check(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryOverlay, ClosingPress,
@@ -270,3 +305,26 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlayCase{"help", "pager last page", "ui_accept", help_screen_pager},
                       OverlayCase{"help", "pager last page", "ui_right", help_screen_pager}),
     test_support::CaseName());
+
+// Return in the name entry submits a refused name; that one key must not also close the message
+// box the refusal brings up, or the player never reads it.
+TEST_F(OverlayInputTest, TheReturnThatBringsUpTheBoxDoesNotCloseIt)
+{
+    fs::create_directories(dir / "Documents");
+    boot([](GameOptions& o) { o.data_pack_url = "https://127.0.0.1:1/data.zip"; });
+    auto* s = open<CheckSaveData>("CheckSaveData");
+    ASSERT_NE(s, nullptr);
+    press("n1");  // the notice that no save was found
+    ASSERT_FALSE(game->error_msg->is_shown());
+    ASSERT_TRUE(s->name_entry()->has_focus());
+    s->name_entry()->set_text("Abc/de");
+    press_key("ui_accept");
+    EXPECT_TRUE(game->error_msg->is_shown());
+    EXPECT_EQ(game->error_msg->text(), game->tr("NAMEREQUERIMENT_NOTICE"));
+    // The next Return closes it and gives the entry back.
+    press_key("ui_accept");
+    EXPECT_FALSE(game->error_msg->is_shown());
+    EXPECT_TRUE(s->name_entry()->has_focus());
+    EXPECT_EQ(s->name_entry()->text(), "Abc/de");
+    EXPECT_EQ(game->current_screen_name(), "CheckSaveData");
+}

@@ -150,13 +150,16 @@ void Input::translate(const SDL_Event& ev, double time, std::vector<InputEvent>&
         k.echo = ev.key.repeat != 0;
         k.key = ev.key.keysym.sym;
         k.time = time;
+        k.stroke = ++m_strokes;
         out.push_back(k);
         if (ev.key.repeat) break;
         SDL_Scancode sc = ev.key.keysym.scancode;
         if (down == (m_keys_down.count(sc) != 0)) break;  // lost or doubled events
         if (down) m_keys_down.insert(sc);
         else m_keys_down.erase(sc);
+        const std::size_t first_action = out.size();
         emit_actions_for_key(sc, down, time, out);
+        for (std::size_t i = first_action; i < out.size(); ++i) out[i].stroke = k.stroke;
         break;
     }
     case SDL_TEXTINPUT: {

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,6 +28,9 @@ struct InputEvent {
     Vec2 pos;             // Touch*: stage coordinates
     Vec2 relative;        // TouchMove: movement since the last event
     int finger = 0;       // Touch*: 0 for the mouse
+    // Key, and the actions that key made: one number per key going down or up (0: not from a key).
+    // The actions come right after their key event, and a key that was taken takes them with it.
+    std::uint64_t stroke = 0;
     bool handled = false;
 
     bool is_action(std::string_view name) const { return type == Type::Action && action == name; }
@@ -119,6 +123,7 @@ private:
     std::set<SDL_Scancode> m_keys_down;
     std::map<SDL_JoystickID, SDL_GameController*> m_pads;
     std::uint64_t m_frame = 1;
+    std::uint64_t m_strokes = 0;
     bool m_mouse_down = false;
 };
 
