@@ -258,6 +258,18 @@ void help_screen_pager(OverlayInputTest& t)
     t.to_last_page(help);
 }
 
+// The save check of a first start, with its terms panel open over the name entry.
+void save_check_terms(OverlayInputTest& t)
+{
+    fs::remove(t.game->vars.savedata_path());
+    auto* s = t.open<CheckSaveData>("CheckSaveData");
+    ASSERT_NE(s, nullptr);
+    t.press("n1");  // the notice that no save was found
+    ASSERT_FALSE(t.game->error_msg->is_shown());
+    s->show_terms();
+    ASSERT_TRUE(s->terms_shown());
+}
+
 class ClosingPress : public OverlayInputTest, public ::testing::WithParamInterface<OverlayCase> {};
 
 }  // namespace
@@ -302,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlayCase{"main", "message box", "ui_accept", main_coming_soon},
                       OverlayCase{"main", "live modes", "ui_cancel", main_live_modes},
                       OverlayCase{"main", "live modes close button", "ui_accept", main_live_modes_on_close},
+                      OverlayCase{"save check", "terms", "ui_accept", save_check_terms},
                       OverlayCase{"help", "pager last page", "ui_accept", help_screen_pager},
                       OverlayCase{"help", "pager last page", "ui_right", help_screen_pager}),
     test_support::CaseName());
