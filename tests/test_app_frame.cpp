@@ -97,3 +97,123 @@ TEST(AppFrame, ScreenChangedAtFrameEndGetsAZeroFirstDtThenTheClock)
     EXPECT_DOUBLE_EQ(dts[2], 0.0);   // the new screen's first frame
     EXPECT_DOUBLE_EQ(dts[3], 0.02);
 }
+
+namespace {
+
+// Takes some presses and releases of ui_accept, as an open overlay takes the key that closes it.
+struct Taker : Node {
+    int presses_to_take = 0;
+    bool take_releases = false;
+    Taker(int presses, bool releases) : presses_to_take(presses), take_releases(releases) {}
+    void input(InputEvent& e) override
+    {
+        if (!e.is_action("ui_accept")) return;
+        if (e.pressed && presses_to_take > 0) {
+            --presses_to_take;
+            e.handled = true;
+        } else if (!e.pressed && take_releases) {
+            e.handled = true;
+        }
+    }
+};
+
+// What a screen that polls the action state sees in its update, after the frame's input.
+struct Poller : Node {
+    const Input& in;
+    bool just_pressed = false, just_released = false;
+    explicit Poller(const Input& i) : in(i) {}
+    void process(double) override
+    {
+        just_pressed = in.is_action_just_pressed("ui_accept");
+        just_released = in.is_action_just_released("ui_accept");
+    }
+};
+
+}  // namespace
+
+TEST(AppFrame, AHandledPressOrReleaseIsSpentForWhatPollsLaterInTheFrame)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> events;  // the frame's ui_accept events, true for a press
+        int presses_taken;
+        bool releases_taken;
+        bool just_pressed, just_released;
+    };
+    const Case cases[] = {
+        {"a press nobody takes", {true}, 0, false, true, false},
+        {"a press taken", {true}, 1, false, false, false},
+        {"a release nobody takes", {true, false}, 1, false, false, true},
+        {"a release taken", {true, false}, 0, true, true, false},
+        {"a taken press, then a free one", {true, false, true}, 1, true, true, false},
+        {"two presses, both taken", {true, false, true}, 2, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto app = headless_app();
+        ASSERT_TRUE(app);
+        auto* poller = app->tree().root()->add<Poller>(app->input());
+        app->tree().root()->add<Taker>(c.presses_taken, c.releases_taken);
+        for (bool press : c.events) app->inject(InputEvent::make_action("ui_accept", press, app->now()));
+        app->step_frame();
+        EXPECT_EQ(poller->just_pressed, c.just_pressed);
+        EXPECT_EQ(poller->just_released, c.just_released);
+        // The held state follows the player's hand whoever took the events.
+        EXPECT_EQ(app->input().is_action_pressed("ui_accept"), c.events.back());
+        // The next frame starts afresh.
+        app->step_frame();
+        EXPECT_FALSE(poller->just_pressed);
+        EXPECT_FALSE(poller->just_released);
+    }
+}
+
+namespace {
+
+// Takes raw key events, as a text entry takes the keys typed into it.
+struct KeyTaker : Node {
+    void input(InputEvent& e) override
+    {
+        if (e.type == InputEvent::Type::Key && e.key == SDLK_RETURN) e.handled = true;
+    }
+};
+
+struct ActionLog : Node {
+    std::vector<std::string> seen;
+    void input(InputEvent& e) override
+    {
+        if (e.type == InputEvent::Type::Action) seen.push_back(e.action + (e.pressed ? " down" : " up"));
+    }
+};
+
+void push_key(SDL_Scancode sc, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+TEST(AppFrame, AKeyThatWasTakenTakesItsActionsAlong)
+{
+    auto app = headless_app();
+    ASSERT_TRUE(app);
+    auto* log = app->tree().root()->add<ActionLog>();
+    app->tree().root()->add<KeyTaker>();
+    // Return is taken as a key: its ui_accept reaches nobody, and polling does not see it either.
+    push_key(SDL_SCANCODE_RETURN, true);
+    app->step_frame();
+    EXPECT_FALSE(app->input().is_action_just_pressed("ui_accept"));
+    EXPECT_TRUE(app->input().is_action_pressed("ui_accept"));
+    push_key(SDL_SCANCODE_RETURN, false);
+    // Escape is left alone: its action goes on.
+    push_key(SDL_SCANCODE_ESCAPE, true);
+    app->step_frame();
+    EXPECT_TRUE(app->input().is_action_just_pressed("ui_cancel"));
+    // An action with no key event of its own (a gamepad's, an injected one) is free as before.
+    app->inject(InputEvent::make_action("ui_accept", true, app->now()));
+    app->step_frame();
+    EXPECT_EQ(log->seen, (std::vector<std::string>{"ui_cancel down", "ui_accept down"}));
+}

@@ -135,7 +135,16 @@ void App::step_frame()
     for (const auto& ev : events) m_input.record(ev);
     // Clock-driven work (a stage clock, chart events) comes before input, which is judged by time stamp.
     m_tree.start_frame(dt);
-    for (auto& ev : events) m_tree.dispatch_input(ev);
+    // Front-most first; a handled event stops there and is spent for the rest of the frame too.
+    // A key someone took (a text entry's Return) takes its actions along, so they cannot act
+    // again on whatever that key brought up.
+    std::uint64_t taken_stroke = 0;
+    for (auto& ev : events) {
+        if (ev.stroke != 0 && ev.stroke == taken_stroke) ev.handled = true;
+        else m_tree.dispatch_input(ev);
+        if (ev.type == InputEvent::Type::Key && ev.handled) taken_stroke = ev.stroke;
+        m_input.consume(ev);
+    }
     // Timers, tweens, animations and each node's own update.
     m_tree.process(dt);
     // Zones meet and part after everything has moved.

@@ -1,5 +1,7 @@
 #include "engine/Input.hpp"
 
+#include <algorithm>
+
 namespace engine {
 
 Input::Input()
@@ -61,13 +63,13 @@ bool Input::is_action_pressed(const std::string& action) const
 bool Input::is_action_just_pressed(const std::string& action) const
 {
     auto it = m_state.find(action);
-    return it != m_state.end() && it->second.pressed_frame == m_frame;
+    return it != m_state.end() && it->second.pressed_frame == m_frame && it->second.fresh_presses > 0;
 }
 
 bool Input::is_action_just_released(const std::string& action) const
 {
     auto it = m_state.find(action);
-    return it != m_state.end() && it->second.released_frame == m_frame;
+    return it != m_state.end() && it->second.released_frame == m_frame && it->second.fresh_releases > 0;
 }
 
 double Input::action_press_time(const std::string& action) const
@@ -85,13 +87,27 @@ void Input::record(const InputEvent& ev)
     if (ev.pressed) {
         if (!s.pressed) {
             s.pressed = true;
+            if (s.pressed_frame != m_frame) s.fresh_presses = 0;
             s.pressed_frame = m_frame;
+            ++s.fresh_presses;
             s.press_time = ev.time;
         }
     } else if (s.pressed) {
         s.pressed = false;
+        if (s.released_frame != m_frame) s.fresh_releases = 0;
         s.released_frame = m_frame;
+        ++s.fresh_releases;
     }
+}
+
+void Input::consume(const InputEvent& ev)
+{
+    if (ev.type != InputEvent::Type::Action || !ev.handled) return;
+    auto it = m_state.find(ev.action);
+    if (it == m_state.end()) return;
+    State& s = it->second;
+    if (ev.pressed && s.pressed_frame == m_frame) s.fresh_presses = std::max(0, s.fresh_presses - 1);
+    if (!ev.pressed && s.released_frame == m_frame) s.fresh_releases = std::max(0, s.fresh_releases - 1);
 }
 
 void Input::emit_actions_for_key(SDL_Scancode sc, bool pressed, double time, std::vector<InputEvent>& out)
@@ -134,13 +150,16 @@ void Input::translate(const SDL_Event& ev, double time, std::vector<InputEvent>&
         k.echo = ev.key.repeat != 0;
         k.key = ev.key.keysym.sym;
         k.time = time;
+        k.stroke = ++m_strokes;
         out.push_back(k);
         if (ev.key.repeat) break;
         SDL_Scancode sc = ev.key.keysym.scancode;
         if (down == (m_keys_down.count(sc) != 0)) break;  // lost or doubled events
         if (down) m_keys_down.insert(sc);
         else m_keys_down.erase(sc);
+        const std::size_t first_action = out.size();
         emit_actions_for_key(sc, down, time, out);
+        for (std::size_t i = first_action; i < out.size(); ++i) out[i].stroke = k.stroke;
         break;
     }
     case SDL_TEXTINPUT: {

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,6 +28,9 @@ struct InputEvent {
     Vec2 pos;             // Touch*: stage coordinates
     Vec2 relative;        // TouchMove: movement since the last event
     int finger = 0;       // Touch*: 0 for the mouse
+    // Key, and the actions that key made: one number per key going down or up (0: not from a key).
+    // The actions come right after their key event, and a key that was taken takes them with it.
+    std::uint64_t stroke = 0;
     bool handled = false;
 
     bool is_action(std::string_view name) const { return type == Type::Action && action == name; }
@@ -80,6 +84,9 @@ public:
     void translate(const SDL_Event& ev, double time, std::vector<InputEvent>& out);
     // Records an event's effect on the action state (SDL-made and injected events alike).
     void record(const InputEvent& ev);
+    // A press or release that a control or an overlay handled is spent: it no longer counts as
+    // just pressed or just released this frame, so nothing that polls acts on it a second time.
+    void consume(const InputEvent& ev);
 
     // Converts window pixels (or normalized touch coordinates) to stage coordinates.
     std::function<Vec2(Vec2 window_px)> window_to_stage;
@@ -101,6 +108,9 @@ private:
         bool pressed = false;
         std::uint64_t pressed_frame = 0;
         std::uint64_t released_frame = 0;
+        // Presses and releases of the current frame that no handler has spent.
+        int fresh_presses = 0;
+        int fresh_releases = 0;
         double press_time = 0;
         int holders = 0;  // keys and buttons holding it down
     };
@@ -113,6 +123,7 @@ private:
     std::set<SDL_Scancode> m_keys_down;
     std::map<SDL_JoystickID, SDL_GameController*> m_pads;
     std::uint64_t m_frame = 1;
+    std::uint64_t m_strokes = 0;
     bool m_mouse_down = false;
 };
 

@@ -185,11 +185,12 @@ void LiveClearedRewards::ready()
     if (err != 0) g.error_msg->show_msg(std::to_string(err));
 }
 
-void LiveClearedRewards::process(double)
+// Accept goes on from anywhere; the focused continue button takes it before the screen does.
+void LiveClearedRewards::input(InputEvent& ev)
 {
-    if (game().app.input().is_action_just_pressed("ui_accept") && !m_continue->has_focus() &&
-        !game().error_msg->is_shown())
-        go_on();
+    if (!ev.is_action_pressed("ui_accept")) return;
+    ev.handled = true;
+    go_on();
 }
 
 void LiveClearedRewards::go_on()

@@ -39,7 +39,7 @@ public:
     static int speed_bonus_for(double notes_velocity);
 
     void ready() override;
-    void process(double dt) override;
+    void input(engine::InputEvent& event) override;
     void go_on();
 
     const LiveReward& reward() const { return m_reward; }

@@ -89,11 +89,6 @@ void SelectBandToPlay::ready()
     if (!m_tuto_band->flag_set()) m_tuto_band->show();
 }
 
-bool SelectBandToPlay::tutorial_shown() const
-{
-    return m_tuto_band->help()->is_shown() || m_tuto_play->help()->is_shown();
-}
-
 void SelectBandToPlay::select_band(int idx)
 {
     Game& g = game();
@@ -104,23 +99,24 @@ void SelectBandToPlay::select_band(int idx)
     else m_start->disabled = true;
 }
 
-void SelectBandToPlay::process(double)
+// The menu keys reach the band choice only when neither its help pages nor the message box took them.
+void SelectBandToPlay::input(InputEvent& ev)
 {
     Game& g = game();
-    if (m_leaving || tutorial_shown() || g.error_msg->is_shown() || g.scene_changer->changing_scene) return;
-    Input& in = g.app.input();
-    if (in.is_action_just_pressed("ui_accept")) {
+    if (ev.type != InputEvent::Type::Action || !ev.pressed) return;
+    if (m_leaving || g.scene_changer->changing_scene) return;
+    if (ev.action == "ui_accept") {
         start();
-        return;
-    }
-    bool right = in.is_action_just_pressed("ui_right");
-    if (right || in.is_action_just_pressed("ui_left")) {
+    } else if (ev.action == "ui_right" || ev.action == "ui_left") {
         const int cur = player_record::selected_band(g.vars.player);
-        int next = Functions::get_new_position_on_array(5, cur, right ? "next" : "prev");
+        int next = Functions::get_new_position_on_array(5, cur, ev.action == "ui_right" ? "next" : "prev");
         m_bands[std::size_t(next)]->set_button_pressed(true);
         select_band(next);
         m_start->disabled = m_bands[std::size_t(next)]->disabled;
+    } else {
+        return;
     }
+    ev.handled = true;
 }
 
 void SelectBandToPlay::start()

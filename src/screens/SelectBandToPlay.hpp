@@ -23,7 +23,7 @@ public:
     explicit SelectBandToPlay(Game& game);
 
     void ready() override;
-    void process(double dt) override;
+    void input(engine::InputEvent& event) override;
 
     void select_band(int idx);
     void start();
@@ -37,8 +37,6 @@ public:
     std::string passes_text() const;
 
 private:
-    bool tutorial_shown() const;
-
     std::vector<int> m_complete;
     std::array<engine::Button*, 5> m_bands{};
     std::shared_ptr<engine::ButtonGroup> m_group;

@@ -308,26 +308,26 @@ void SelectSongScr::move(int steps)
     show_list_at(p);
 }
 
-void SelectSongScr::process(double)
+// The menu keys reach the list only when no overlay above took them first.
+void SelectSongScr::input(InputEvent& ev)
 {
     Game& g = game();
-    if (m_leaving || m_empty || m_tutorial->help()->is_shown() || g.error_msg->is_shown() ||
-        g.scene_changer->changing_scene)
-        return;
-    Input& in = g.app.input();
-    // One action a frame, in this order.
-    if (in.is_action_just_pressed("ui_up")) move(-1);
-    else if (in.is_action_just_pressed("ui_down")) move(1);
-    else if (in.is_action_just_pressed("ui_left") || in.is_action_just_pressed("ui_right")) {
+    if (ev.type != InputEvent::Type::Action || !ev.pressed) return;
+    if (m_leaving || m_empty || g.scene_changer->changing_scene) return;
+    if (ev.action == "ui_up") move(-1);
+    else if (ev.action == "ui_down") move(1);
+    else if (ev.action == "ui_left" || ev.action == "ui_right") {
         const int diff = player_record::selected_diff(g.vars.player);
-        int next =
-            Functions::get_new_position_on_array(4, diff, in.is_action_just_pressed("ui_left") ? "prev" : "next");
+        int next = Functions::get_new_position_on_array(4, diff, ev.action == "ui_left" ? "prev" : "next");
         m_diff_buttons[std::size_t(next)]->set_button_pressed(true);
         choose_difficulty(next);
-    } else if (in.is_action_just_pressed("ui_accept")) {
+    } else if (ev.action == "ui_accept") {
         if (m_lock->visible) go_story();
         else if (!m_confirm->disabled) confirm();
+    } else {
+        return;
     }
+    ev.handled = true;
 }
 
 void SelectSongScr::save() { SaveData(game().vars, &game().resources).save_savedata(); }

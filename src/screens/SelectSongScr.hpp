@@ -30,7 +30,7 @@ public:
     explicit SelectSongScr(Game& game);
 
     void ready() override;
-    void process(double dt) override;
+    void input(engine::InputEvent& event) override;
 
     // Read by tests and automation.
     const std::vector<std::string>& song_ids() const { return m_ids; }

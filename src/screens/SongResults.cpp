@@ -157,7 +157,14 @@ void SongResults::process(double dt)
             type_next_letter();
         }
     }
-    if (game().app.input().is_action_just_pressed("ui_accept") && !m_continue->has_focus()) go_on();
+}
+
+// Accept goes on from anywhere; the focused continue button takes it before the screen does.
+void SongResults::input(InputEvent& ev)
+{
+    if (!ev.is_action_pressed("ui_accept")) return;
+    ev.handled = true;
+    go_on();
 }
 
 void SongResults::go_on()

@@ -23,6 +23,7 @@ public:
 
     void ready() override;
     void process(double dt) override;
+    void input(engine::InputEvent& event) override;
     void go_on();
 
     bool new_best_shown() const;

@@ -10,7 +10,6 @@
 #include "engine/ui/Button.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/ScreenDecor.hpp"
-#include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/ButtonLooks.hpp"
@@ -163,14 +162,12 @@ void SplashScreen::on_animation_finished(const std::string& name)
     }
 }
 
-void SplashScreen::process(double)
+void SplashScreen::input(InputEvent& ev)
 {
-    Game& g = game();
-    if (!m_watch_accept || m_anim->is_playing() || g.error_msg->is_shown()) return;
-    if (g.app.input().is_action_just_pressed("ui_accept")) {
-        m_watch_accept = false;
-        start();
-    }
+    if (!m_watch_accept || m_anim->is_playing() || !ev.is_action_pressed("ui_accept")) return;
+    ev.handled = true;
+    m_watch_accept = false;
+    start();
 }
 
 void SplashScreen::start()

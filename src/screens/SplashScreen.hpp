@@ -25,7 +25,7 @@ public:
     ~SplashScreen() override;
 
     void ready() override;
-    void process(double dt) override;
+    void input(engine::InputEvent& event) override;
 
     // The start button: the cue, then the save check. Only the first press counts.
     void start();

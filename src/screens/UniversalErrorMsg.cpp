@@ -67,6 +67,8 @@ void UniversalErrorMsg::input(InputEvent& ev)
         ev.handled = true;
         return;
     }
-    // While the box is shown, nothing under it takes input.
-    if (ev.type != InputEvent::Type::Key || ev.pressed) ev.handled = true;
+    // While the box is shown, nothing under it takes input. Raw keys pass: they are the box's own
+    // keys too, and a key taken here would take its actions with it; a text entry beneath lost
+    // the focus to the close button and ignores them.
+    if (ev.type != InputEvent::Type::Key) ev.handled = true;
 }
