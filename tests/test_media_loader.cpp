@@ -249,7 +249,7 @@ TEST_F(MediaLoaderTexture, ACoverIsDecodedOnceWhileItsFileStaysTheSame)
     console.lines.clear();
     EXPECT_FALSE(create_texture_from(renderer, bomb));
     EXPECT_TRUE(console.has("Error cargando la imagen: " + bomb));
-    EXPECT_TRUE(console.has("4100 x 4100 pixels, over the limit of 4096 x 4096")) << console.lines.back();
+    EXPECT_TRUE(console.has("4100 x 4100 pixels, over the limit of 4096 x 4096"));
     console.lines.clear();
     EXPECT_FALSE(create_texture_from(renderer, bomb));
     EXPECT_TRUE(console.lines.empty());
