@@ -217,9 +217,11 @@ namespace {
 
 std::string picture_file(const std::string& path, int w, int h, bool png)
 {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    // One byte a pixel for PNG keeps the large ones quick to write.
+    SDL_Surface* s = png ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 8, SDL_PIXELFORMAT_INDEX8)
+                         : SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
     if (!s) return {};
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 20, 90, 200));
+    SDL_FillRect(s, nullptr, png ? 0 : SDL_MapRGB(s->format, 20, 90, 200));
     const int r = png ? IMG_SavePNG(s, path.c_str()) : IMG_SaveJPG(s, path.c_str(), 90);
     SDL_FreeSurface(s);
     return r == 0 ? path : std::string();
