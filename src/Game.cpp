@@ -4,6 +4,7 @@
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
+#include "engine/Image.hpp"
 #include "particles/PadGlowAnim.hpp"
 #include "particles/StarExplosion.hpp"
 #include "screens/SceneChanger.hpp"
@@ -12,8 +13,6 @@
 #include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/SaveData.hpp"
-
-#include <SDL_image.h>
 
 #include <filesystem>
 
@@ -71,7 +70,7 @@ bool Game::init()
 
     app.renderer().set_loader([this](const std::string& p) { return resources.read(p); });
     if (auto icon = resources.read("icon.png"); icon && app.window()) {
-        if (SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(icon->data(), int(icon->size())), 1)) {
+        if (SDL_Surface* s = engine::decode_image(*icon)) {
             SDL_SetWindowIcon(app.window(), s);
             SDL_FreeSurface(s);
         }

@@ -119,3 +119,81 @@ TEST_F(ConfigTest, UnreadableFileGivesNoneAndTheConsoleLine)
     EXPECT_EQ(console[0].rfind("error cargando configfile para obtener valor: ", 0), 0u);
     EXPECT_EQ(console[1].rfind("error cargando configfile para nuevo valor: ", 0), 0u);
 }
+
+TEST_F(ConfigTest, HandWrittenSwitchesAreReadAndKeptAsWritten)
+{
+    struct Case {
+        const char* written;
+        bool meaning;
+    };
+    const Case cases[] = {{"0", false},  {"1", true},   {"no", false},    {"yes", true},
+                          {"No", false}, {"YES", true}, {"false", false}, {"True", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string text =
+            std::string("[live]\ndinamic_camera=") + c.written + "\n[video]\nfullscreen=" + c.written + "\n";
+        engine::IniFile as_written;
+        as_written.parse(text);
+        write_file(cfg_path(dir), text);
+        console.clear();
+        capture_console();
+        boot();
+        for (const auto& line : console) EXPECT_EQ(line.find("valor invalido"), std::string::npos) << line;
+        EXPECT_EQ(game->config->get_bool("video", "fullscreen"), c.meaning);
+        EXPECT_EQ(game->config->get_bool("live", "dinamic_camera"), c.meaning);
+        EXPECT_EQ(app->fullscreen(), c.meaning);
+        engine::IniFile saved;
+        ASSERT_EQ(saved.load(cfg_path(dir)).error, engine::OK);
+        EXPECT_EQ(saved.get("video", "fullscreen"), as_written.get("video", "fullscreen"));
+        EXPECT_EQ(saved.get("live", "dinamic_camera"), as_written.get("live", "dinamic_camera"));
+        game.reset();
+        app.reset();
+    }
+    EXPECT_EQ(Config::bool_of(std::string("maybe")), std::nullopt);
+    EXPECT_EQ(Config::bool_of(std::int64_t(2)), std::nullopt);
+}
+
+TEST_F(ConfigTest, TemporaryFilesOfAStoppedRunAreRemovedAtStart)
+{
+    const std::filesystem::path folder = dir / "config";
+    write_file(cfg_path(dir), "[audio]\nmusic_ui=0.4\n");
+    write_file((folder / "settings.cfg.encore-tmp").string(), "[audio]\nmusic_ui=0.1\n");
+    write_file((folder / ".settings.cfg.tmp-Ab3xQ9").string(), "[audio]\nmusic_ui=");
+    write_file((folder / ".settings.cfg.tmp-longer1").string(), "not ours");
+    write_file((folder / "data.zip.encore-tmp").string(), "a download's, not the settings'");
+    boot();
+    EXPECT_FALSE(std::filesystem::exists(folder / "settings.cfg.encore-tmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder / ".settings.cfg.tmp-Ab3xQ9"));
+    EXPECT_TRUE(std::filesystem::exists(folder / ".settings.cfg.tmp-longer1"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "data.zip.encore-tmp"));
+    EXPECT_DOUBLE_EQ(game->config->get_real("audio", "music_ui"), 0.4);
+}
+
+TEST(ConfigWithoutDataFolder, NothingIsWrittenInTheRootFolder)
+{
+    const std::filesystem::path root_file = "/settings.cfg";
+    std::error_code ec;
+    if (std::filesystem::exists(root_file, ec)) GTEST_SKIP() << "this machine has a /settings.cfg of its own";
+    std::vector<std::string> console;
+    engine::set_console_sink([&](std::string_view l) { console.emplace_back(l); });
+    bool fullscreen = false;
+    Config::Targets targets;
+    targets.set_fullscreen = [&](bool on) { fullscreen = on; };
+    Config cfg(root_file.string(), targets);
+    cfg.check_configfile();
+    const bool written = std::filesystem::exists(root_file, ec);
+    if (written) std::filesystem::remove(root_file, ec);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(cfg.in_memory());
+    EXPECT_TRUE(fullscreen) << "the defaults still apply";
+    ASSERT_FALSE(console.empty());
+    EXPECT_NE(console[0].find("no per-user data folder"), std::string::npos) << console[0];
+    EXPECT_NE(console[0].find("/settings.cfg is not written"), std::string::npos) << console[0];
+
+    // The settings last for the run.
+    EXPECT_EQ(cfg.set_conf_value("audio", "music_ui", 0.3), engine::OK);
+    EXPECT_DOUBLE_EQ(cfg.get_real("audio", "music_ui"), 0.3);
+    EXPECT_EQ(cfg.get_string("controls", "layout"), "key");
+    EXPECT_FALSE(std::filesystem::exists(root_file, ec));
+    engine::set_console_sink({});
+}

@@ -212,3 +212,72 @@ TEST_F(MediaLoaderTexture, ImagesBecomeLinearTexturesAndBrokenOnesNone)
         EXPECT_TRUE(console.has("Error cargando la imagen: " + path));
     }
 }
+
+namespace {
+
+std::string picture_file(const std::string& path, int w, int h, bool png)
+{
+    // One byte a pixel for PNG keeps the large ones quick to write.
+    SDL_Surface* s = png ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 8, SDL_PIXELFORMAT_INDEX8)
+                         : SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    if (!s) return {};
+    SDL_FillRect(s, nullptr, png ? 0 : SDL_MapRGB(s->format, 20, 90, 200));
+    const int r = png ? IMG_SavePNG(s, path.c_str()) : IMG_SaveJPG(s, path.c_str(), 90);
+    SDL_FreeSurface(s);
+    return r == 0 ? path : std::string();
+}
+
+}  // namespace
+
+TEST_F(MediaLoaderTexture, ACoverIsDecodedOnceWhileItsFileStaysTheSame)
+{
+    const std::string cover = picture_file((tmp.path() / "cover.jpg").string(), 7, 5, false);
+    ASSERT_FALSE(cover.empty());
+    Console console;
+    engine::TexturePtr first = create_texture_from(renderer, cover);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(create_texture_from(renderer, cover), first) << "the same file gives the texture made before";
+
+    // A PNG saved over it under the same name is a new picture.
+    ASSERT_FALSE(picture_file(cover, 9, 9, true).empty());
+    engine::TexturePtr changed = create_texture_from(renderer, cover);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed->width(), 9);
+
+    // A picture over the budget is refused once, not read and reported every time it comes up.
+    const std::string bomb = picture_file((tmp.path() / "bomb.jpg").string(), 4100, 4100, true);
+    ASSERT_FALSE(bomb.empty());
+    console.lines.clear();
+    EXPECT_FALSE(create_texture_from(renderer, bomb));
+    EXPECT_TRUE(console.has("Error cargando la imagen: " + bomb));
+    EXPECT_TRUE(console.has("4100 x 4100 pixels, over the limit of 4096 x 4096"));
+    console.lines.clear();
+    EXPECT_FALSE(create_texture_from(renderer, bomb));
+    EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(MediaLoaderTexture, OnlyTheMostRecentCoversAreKept)
+{
+    std::vector<std::string> covers;
+    for (std::size_t i = 0; i <= engine::Renderer::kFileTextureEntries; ++i) {
+        covers.push_back(picture_file((tmp.path() / ("cover" + std::to_string(i) + ".png")).string(), 4, 4, true));
+        ASSERT_FALSE(covers.back().empty());
+    }
+    engine::TexturePtr oldest = create_texture_from(renderer, covers[0]);
+    engine::TexturePtr second = create_texture_from(renderer, covers[1]);
+    ASSERT_TRUE(oldest && second);
+    for (std::size_t i = 2; i < covers.size(); ++i) ASSERT_TRUE(create_texture_from(renderer, covers[i]));
+    EXPECT_NE(create_texture_from(renderer, covers[0]), oldest) << "one cover too many: the oldest was let go";
+    EXPECT_EQ(create_texture_from(renderer, covers.back()), create_texture_from(renderer, covers.back()));
+
+    // Large pictures count by their pixels: two of 4096 x 4096 fill the cache alone.
+    const std::string big1 = picture_file((tmp.path() / "big1.png").string(), 4096, 4096, true);
+    const std::string big2 = picture_file((tmp.path() / "big2.png").string(), 4096, 4096, true);
+    const std::string big3 = picture_file((tmp.path() / "big3.png").string(), 4096, 4096, true);
+    engine::TexturePtr b1 = create_texture_from(renderer, big1);
+    ASSERT_TRUE(b1);
+    ASSERT_TRUE(create_texture_from(renderer, big2));
+    ASSERT_TRUE(create_texture_from(renderer, big3));
+    EXPECT_NE(create_texture_from(renderer, big1), b1);
+}

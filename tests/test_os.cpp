@@ -287,3 +287,46 @@ TEST(OsOpenUrl, OnlyPlainWebAddressesAreOpenable)
 }
 
 }  // namespace
+
+TEST_F(OsFolders, EmptyOrRelativeXdgDataHomeCountsAsUnset)
+{
+    for (const char* value : {"", "relative/share", "."}) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME=\"") + value + "\"");
+        env.set("XDG_DATA_HOME", value);
+        const std::string dir = os.user_data_dir();
+        EXPECT_EQ(dir, home.path + "/.local/share/encore-test-org/encore-test-app");
+        EXPECT_TRUE(fs::is_directory(dir));
+    }
+    EXPECT_FALSE(fs::exists("/encore-test-org")) << "nothing is made in the root folder";
+    // Without an organisation the folder is the application's name alone.
+    Os plain{"", "encore-test-app"};
+    env.unset("XDG_DATA_HOME");
+    EXPECT_EQ(plain.user_data_dir(), home.path + "/.local/share/encore-test-app");
+}
+
+TEST_F(OsFolders, UserDataFolderIsPrivateToTheUser)
+{
+    const std::string dir = os.user_data_dir();
+    ASSERT_TRUE(fs::is_directory(dir));
+    for (const std::string& made : {dir, home.path + "/.local/share/encore-test-org"}) {
+        const auto perms = fs::status(made).permissions();
+        EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << made;
+    }
+}
+
+TEST_F(OsFolders, AMissingDocumentsFolderInTheHomeIsMade)
+{
+    ASSERT_FALSE(fs::exists(home.path + "/Documents"));
+    EXPECT_EQ(os.documents_dir(), home.path + "/Documents");
+    EXPECT_TRUE(fs::is_directory(home.path + "/Documents"));
+
+    home.write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Mis documentos/juegos\"\n");
+    EXPECT_EQ(os.documents_dir(), home.path + "/Mis documentos/juegos");
+    EXPECT_TRUE(fs::is_directory(home.path + "/Mis documentos/juegos"));
+
+    // A folder outside the home belongs to the system: it is named, not made.
+    TempHome elsewhere;
+    home.write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + elsewhere.path + "/docs\"\n");
+    EXPECT_EQ(os.documents_dir(), elsewhere.path + "/docs");
+    EXPECT_FALSE(fs::exists(elsewhere.path + "/docs"));
+}

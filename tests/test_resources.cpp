@@ -1,3 +1,4 @@
+#include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Resources.hpp"
 
@@ -87,6 +88,54 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& fil
     put32(out, central_offset);
     put16(out, 0);
     return out;
+}
+
+// A ZIP archive of one stored entry of `size` zero bytes, written with a hole where the bytes
+// are, so a large entry takes almost nothing on disk. The CRC is left at 0 (it is not checked).
+void write_sparse_zip(const std::string& path, const std::string& name, std::uint32_t size)
+{
+    std::string local;
+    put32(local, 0x04034b50);
+    put16(local, 10);
+    put16(local, 0);
+    put16(local, 0);
+    put16(local, 0);
+    put16(local, 0x21);
+    put32(local, 0);
+    put32(local, size);
+    put32(local, size);
+    put16(local, static_cast<std::uint32_t>(name.size()));
+    put16(local, 0);
+    local += name;
+    std::string central;
+    put32(central, 0x02014b50);
+    put16(central, 20);
+    put16(central, 10);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 0x21);
+    put32(central, 0);
+    put32(central, size);
+    put32(central, size);
+    put16(central, static_cast<std::uint32_t>(name.size()));
+    for (int i = 0; i < 4; ++i) put16(central, 0);
+    put32(central, 0);
+    put32(central, 0);
+    central += name;
+    const std::uint32_t central_offset = static_cast<std::uint32_t>(local.size()) + size;
+    put32(central, 0x06054b50);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 1);
+    put16(central, 1);
+    put32(central, static_cast<std::uint32_t>(central.size() - 4 - 2 * 4));
+    put32(central, central_offset);
+    put16(central, 0);
+    std::ofstream out(path, std::ios::binary);
+    out << local;
+    out.seekp(central_offset);
+    out << central;
 }
 
 std::string text_of(const std::optional<std::vector<std::uint8_t>>& bytes)
@@ -246,6 +295,33 @@ TEST_F(ResourceTree, MissingFilesFoldersAndLimits)
     auto empty = m_res.read("empty.txt");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
+}
+
+TEST_F(ResourceTree, OneResourceReadStopsAtTheCapWithAConsoleLine)
+{
+    // A pack entry of 300 MB (a song's audio is a few MB): refused before anything is read.
+    constexpr std::uint32_t kHuge = 300u * 1024u * 1024u;
+    static_assert(kHuge > Resources::kDefaultMaxBytes);
+    write_sparse_zip(path("data.zip"), "assets/huge.ogg", kHuge);
+    ASSERT_EQ(m_res.mount_pack(path("data.zip")), engine::OK) << m_res.last_error();
+    std::vector<std::string> console;
+    engine::set_console_sink([&](std::string_view l) { console.emplace_back(l); });
+    auto bytes = m_res.read("assets/huge.ogg");
+    engine::set_console_sink({});
+    EXPECT_FALSE(bytes) << "read " << (bytes ? bytes->size() : 0) << " bytes";
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_NE(console[0].find("res://assets/huge.ogg"), std::string::npos) << console[0];
+    EXPECT_NE(console[0].find(std::to_string(kHuge) + " bytes, over the limit of 268435456 bytes"), std::string::npos)
+        << console[0];
+    EXPECT_EQ(m_res.last_error(), console[0].substr(console[0].find("res://")));
+
+    // Anything at or under the cap reads whole.
+    constexpr std::uint32_t kLarge = 3u * 1024u * 1024u;
+    write_sparse_zip(path("other.zip"), "assets/large.ogg", kLarge);
+    ASSERT_EQ(m_res.mount_pack(path("other.zip")), engine::OK) << m_res.last_error();
+    auto large = m_res.read("assets/large.ogg");
+    ASSERT_TRUE(large) << m_res.last_error();
+    EXPECT_EQ(large->size(), kLarge);
 }
 
 TEST(Resources, OneOwnerOfTheTreeAtATime)

@@ -8,11 +8,15 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #ifndef _WIN32
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -140,21 +144,32 @@ std::string Os::documents_from_user_dirs(std::string_view text, const std::strin
 std::string Os::documents_dir() const
 {
     const std::string home = home_dir();
+    std::string dir;
 #ifndef _WIN32
     std::string config = env("XDG_CONFIG_HOME");
     if (config.empty() || config.front() != '/') config = home.empty() ? std::string() : home + "/.config";
-    if (!config.empty()) {
-        std::string dir = documents_from_user_dirs(read_bounded(config + "/user-dirs.dirs"), home);
-        if (!dir.empty()) return dir;
-    }
+    if (!config.empty()) dir = documents_from_user_dirs(read_bounded(config + "/user-dirs.dirs"), home);
 #endif
-    if (home.empty()) return {};
+    if (dir.empty()) {
+        if (home.empty()) return {};
+        const std::string base = without_trailing_slashes(home);
+        dir = (base == "/" ? std::string() : base) + "/Documents";
+    }
+    // A home without its documents folder is made whole, as the desktop would have it; a folder
+    // outside the home is the system's to make.
     const std::string base = without_trailing_slashes(home);
-    return (base == "/" ? std::string() : base) + "/Documents";
+    const bool in_home = !home.empty() && base != "/" && dir.compare(0, base.size() + 1, base + "/") == 0;
+    std::error_code ec;
+    if (in_home && !std::filesystem::exists(dir, ec)) {
+        std::filesystem::create_directories(dir, ec);
+        if (ec) print_error("Os: the documents folder " + dir + " is missing and cannot be made: " + ec.message());
+    }
+    return dir;
 }
 
 std::string Os::user_data_dir() const
 {
+#if defined(_WIN32) || defined(__APPLE__) || defined(__ANDROID__)
     char* path = SDL_GetPrefPath(m_org.empty() ? nullptr : m_org.c_str(), m_app.c_str());
     if (!path) {
         print_error(std::string("Os: no per-user data folder: ") + SDL_GetError());
@@ -163,6 +178,42 @@ std::string Os::user_data_dir() const
     std::string dir = without_trailing_slashes(path);
     SDL_free(path);
     return dir;
+#else
+    // The XDG rule: $XDG_DATA_HOME when it is an absolute path (empty or relative counts as
+    // unset), else ~/.local/share.
+    std::string base = env("XDG_DATA_HOME");
+    if (base.empty() || base.front() != '/') {
+        const std::string home = home_dir();
+        if (home.empty() || home.front() != '/') {
+            print_error("Os: no per-user data folder: neither XDG_DATA_HOME nor HOME names a folder (it would be "
+                        "$XDG_DATA_HOME/" +
+                        m_app + " or ~/.local/share/" + m_app + ")");
+            return {};
+        }
+        base = without_trailing_slashes(home);
+        if (base == "/") base.clear();
+        base += "/.local/share";
+    }
+    std::string dir = without_trailing_slashes(base);
+    if (dir == "/") dir.clear();
+    if (!m_org.empty()) dir += "/" + m_org;
+    dir += "/" + m_app;
+    // Made one level at a time, readable by the user alone, as other programs make theirs.
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string part = dir.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            print_error("Os: cannot make the per-user data folder " + part + ": " + std::strerror(errno));
+            return {};
+        }
+        if (slash == std::string::npos) break;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        print_error("Os: the per-user data folder " + dir + " is not a folder");
+        return {};
+    }
+    return dir;
+#endif
 }
 
 std::string Os::name() const

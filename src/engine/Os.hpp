@@ -24,10 +24,12 @@ public:
     Os(std::string org, std::string app);
 
     // The user's documents folder, without a trailing slash: XDG_DOCUMENTS_DIR from
-    // user-dirs.dirs when set, else $HOME/Documents. Empty only when no home folder is known.
+    // user-dirs.dirs when set, else $HOME/Documents; made when it is missing and lies inside the
+    // home folder. Empty only when no home folder is known.
     std::string documents_dir() const;
-    // The per-user application data folder (created when missing), without a trailing slash;
-    // empty when the platform cannot provide one.
+    // The per-user application data folder (created when missing), without a trailing slash:
+    // on Linux $XDG_DATA_HOME/[org/]app, or ~/.local/share/[org/]app when XDG_DATA_HOME is unset,
+    // empty or relative. Empty, with a console line saying where it would be, when there is none.
     std::string user_data_dir() const;
 
     // "Linux", "Windows", "macOS", "Android", ... or the override.

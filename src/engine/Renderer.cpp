@@ -1,6 +1,7 @@
 #include "engine/Renderer.hpp"
 
 #include "engine/Console.hpp"
+#include "engine/Image.hpp"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -47,6 +48,7 @@ void Renderer::shutdown()
     m_text_lru.clear();
     m_text_index.clear();
     m_textures.clear();
+    m_file_textures.clear();
     for (auto& [k, f] : m_fonts) TTF_CloseFont(f);
     m_fonts.clear();
     if (m_r) SDL_DestroyRenderer(m_r);
@@ -70,19 +72,36 @@ TexturePtr Renderer::texture_from_surface(SDL_Surface* surface)
 
 TexturePtr Renderer::texture_from_bytes(const std::vector<std::uint8_t>& bytes, std::string* error)
 {
-    if (bytes.empty()) {
-        if (error) *error = "empty file";
-        return nullptr;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    std::string why;
+    SDL_Surface* s = decode_image(bytes, &why);
     if (!s) {
-        if (error) *error = IMG_GetError();
+        if (error) *error = why;
         return nullptr;
     }
     TexturePtr t = texture_from_surface(s);
     SDL_FreeSurface(s);
     if (!t && error) *error = SDL_GetError();
+    return t;
+}
+
+TexturePtr Renderer::file_texture(const std::string& key, const std::function<TexturePtr()>& make)
+{
+    for (auto it = m_file_textures.begin(); it != m_file_textures.end(); ++it)
+        if (it->first == key) {
+            m_file_textures.splice(m_file_textures.begin(), m_file_textures, it);
+            return it->second;
+        }
+    TexturePtr t = make();
+    m_file_textures.emplace_front(key, t);
+    // The oldest go first once there are too many, or too many pixels kept; the newest always stays.
+    auto pixels_of = [](const TexturePtr& p) { return p ? std::uint64_t(p->width()) * std::uint64_t(p->height()) : 0; };
+    std::uint64_t pixels = 0;
+    for (const auto& [k, p] : m_file_textures) pixels += pixels_of(p);
+    while (m_file_textures.size() > 1 &&
+           (m_file_textures.size() > kFileTextureEntries || pixels > kFileTexturePixels)) {
+        pixels -= pixels_of(m_file_textures.back().second);
+        m_file_textures.pop_back();
+    }
     return t;
 }
 

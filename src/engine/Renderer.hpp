@@ -58,9 +58,18 @@ public:
 
     // A cached texture from a resource path; a missing or broken file is reported once.
     TexturePtr texture(const std::string& path);
+    // A texture of PNG or JPEG bytes within the pixel budget of engine/Image.hpp; anything else is
+    // refused before it is decoded.
     TexturePtr texture_from_bytes(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
     TexturePtr texture_from_surface(SDL_Surface* surface);
     void forget_texture(const std::string& path) { m_textures.erase(path); }
+    // Textures of files outside the resources (custom songs' covers), kept under a key that names
+    // the file's version: the texture made for `key` before, or `make()`'s (a null one too), kept
+    // for the next time. Only the most recently used few stay, so a long song list cannot fill the
+    // video memory.
+    TexturePtr file_texture(const std::string& key, const std::function<TexturePtr()>& make);
+    static constexpr std::size_t kFileTextureEntries = 32;
+    static constexpr std::uint64_t kFileTexturePixels = 32ull * 1024 * 1024;
 
     void clear(Color c);
     void present();
@@ -113,6 +122,7 @@ private:
     int m_lw = 1280, m_lh = 720;
     Loader m_loader;
     std::map<std::string, TexturePtr> m_textures;
+    std::list<std::pair<std::string, TexturePtr>> m_file_textures;  // most recently used first
     std::set<std::string> m_reported;
     std::string m_font_paths[2];
     std::vector<std::uint8_t> m_font_bytes[2];

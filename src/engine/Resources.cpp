@@ -1,5 +1,6 @@
 #include "engine/Resources.hpp"
 
+#include "engine/Console.hpp"
 #include "engine/Error.hpp"
 
 #include <physfs.h>
@@ -148,8 +149,9 @@ std::optional<std::vector<std::uint8_t>> Resources::read(std::string_view path, 
     PHYSFS_sint64 length = PHYSFS_fileLength(file);
     if (length > 0 && static_cast<std::uint64_t>(length) > max_bytes) {
         PHYSFS_close(file);
-        m_error =
-            "res://" + *p + ": " + std::to_string(length) + " bytes, over the limit of " + std::to_string(max_bytes);
+        m_error = "res://" + *p + ": " + std::to_string(length) + " bytes, over the limit of " +
+            std::to_string(max_bytes) + " bytes for one resource; not read";
+        print_error("Resources: " + m_error);
         return std::nullopt;
     }
     if (length > 0) data.reserve(static_cast<std::size_t>(length));
@@ -164,7 +166,9 @@ std::optional<std::vector<std::uint8_t>> Resources::read(std::string_view path, 
         }
         if (n == 0) break;
         if (data.size() + static_cast<std::size_t>(n) > max_bytes) {
-            m_error = "res://" + *p + ": over the limit of " + std::to_string(max_bytes) + " bytes";
+            m_error = "res://" + *p + ": over the limit of " + std::to_string(max_bytes) +
+                " bytes for one resource; not read";
+            print_error("Resources: " + m_error);
             PHYSFS_close(file);
             return std::nullopt;
         }

@@ -15,7 +15,9 @@ namespace engine {
 
 class Resources {
 public:
-    static constexpr std::size_t kDefaultMaxBytes = 512u * 1024u * 1024u;
+    // The most one read takes into memory; a larger file (or one that inflates past it, whatever
+    // its archive states) is refused with a console line. The largest packaged file is a few MB.
+    static constexpr std::size_t kDefaultMaxBytes = 256u * 1024u * 1024u;
 
     Resources() = default;
     ~Resources();

@@ -1,10 +1,12 @@
 #include "scripts/Config.hpp"
 
+#include "engine/AtomicFile.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Translation.hpp"
 #include "engine/audio/Mixer.hpp"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -18,12 +20,74 @@ bool same_kind(const IniValue& value, const IniValue& def)
     if (std::holds_alternative<double>(def))
         return engine::as_real(value).has_value() && !std::holds_alternative<bool>(value) &&
             !std::holds_alternative<std::string>(value);
+    if (std::holds_alternative<bool>(def)) return Config::bool_of(value).has_value();
     return value.index() == def.index();
+}
+
+bool equals_nocase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Temporary files a killed run may have left beside the settings: the writer's fixed name, and the
+// "." + name + ".tmp-XXXXXX" files of older versions.
+void remove_leftover_temp_files(const std::filesystem::path& settings)
+{
+    namespace fs = std::filesystem;
+    const std::string name = settings.filename().string();
+    const std::string old_prefix = "." + name + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(settings.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        const bool current = entry == name + engine::kReplaceTempSuffix;
+        const bool old = entry.size() == old_prefix.size() + 6 && entry.compare(0, old_prefix.size(), old_prefix) == 0;
+        if (!current && !old) continue;
+        std::error_code kind_error;
+        if (it->symlink_status(kind_error).type() == fs::file_type::directory) continue;
+        std::error_code remove_error;
+        if (fs::remove(it->path(), remove_error))
+            engine::print_line("settings.cfg: removed the temporary file " + it->path().string() +
+                               " left by a stopped run");
+    }
 }
 
 }  // namespace
 
-Config::Config(std::string path, Targets targets) : m_path(std::move(path)), m_targets(std::move(targets)) {}
+Config::Config(std::string path, Targets targets) : m_path(std::move(path)), m_targets(std::move(targets))
+{
+    // Without a per-user data folder the path would land in the root folder: the settings then
+    // live in memory for this run and nothing is written there.
+    const std::filesystem::path where(m_path);
+    m_in_memory = m_path.empty() || where.parent_path() == where.root_path() || !where.has_filename();
+}
+
+std::optional<bool> Config::bool_of(const IniValue& value)
+{
+    if (auto b = engine::as_bool(value)) return b;
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        if (equals_nocase(*s, "yes")) return true;
+        if (equals_nocase(*s, "no")) return false;
+    }
+    return std::nullopt;
+}
+
+engine::IniLoad Config::load(IniFile& file) const
+{
+    if (!m_in_memory) return file.load(m_path);
+    file = m_memory;
+    return {};
+}
+
+int Config::store(const IniFile& file)
+{
+    if (!m_in_memory) return file.save(m_path);
+    m_memory = file;
+    return engine::OK;
+}
 
 const std::vector<Config::Default>& Config::defaults()
 {
@@ -87,13 +151,20 @@ void Config::apply_volume(const std::string& key, const IniValue& value)
 void Config::check_configfile()
 {
     IniFile file;
-    engine::IniLoad load = file.load(m_path);
-    if (load.error == engine::ERR_FILE_NOT_FOUND) {
+    if (m_in_memory) {
+        engine::print_line("settings.cfg: no per-user data folder (set HOME or XDG_DATA_HOME); the settings last "
+                           "for this run only" +
+                           (m_path.empty() ? std::string() : ", and " + m_path + " is not written"));
+    } else {
+        remove_leftover_temp_files(m_path);
+    }
+    engine::IniLoad loaded = load(file);
+    if (loaded.error == engine::ERR_FILE_NOT_FOUND) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
         IniFile{}.save(m_path);
-    } else if (load.error != engine::OK || !load.complete) {
-        engine::print_line("settings.cfg: " + (load.message.empty() ? "no se pudo leer completo" : load.message));
+    } else if (loaded.error != engine::OK || !loaded.complete) {
+        engine::print_line("settings.cfg: " + (loaded.message.empty() ? "no se pudo leer completo" : loaded.message));
     }
 
     // Absent keys, and values of another type, get their defaults (the language from the system).
@@ -110,12 +181,13 @@ void Config::check_configfile()
         file.set(d.section, d.key, d.value);
     }
 
-    if (m_targets.set_fullscreen) m_targets.set_fullscreen(file.get_bool("video", "fullscreen", true));
+    if (m_targets.set_fullscreen)
+        m_targets.set_fullscreen(bool_of(file.get("video", "fullscreen").value_or(true)).value_or(true));
     std::string mapping = file.get_string("controls", "mapping");
     if (!mapping.empty() && m_targets.add_controller_mapping) m_targets.add_controller_mapping(mapping);
     if (m_targets.translation) m_targets.translation->set_locale(file.get_string("misc", "lang", "en"));
 
-    int err = file.save(m_path);
+    int err = store(file);
     if (err != engine::OK) {
         engine::print_line(
             engine::format_placeholders("error guardando archivo config: %d (config)", {std::to_string(err)}));
@@ -128,10 +200,10 @@ void Config::check_configfile()
 std::optional<IniValue> Config::get_conf_value(const std::string& section, const std::string& key) const
 {
     IniFile file;
-    engine::IniLoad load = file.load(m_path);
-    if (load.error != engine::OK) {
+    engine::IniLoad loaded = load(file);
+    if (loaded.error != engine::OK) {
         engine::print_line(engine::format_placeholders("error cargando configfile para obtener valor: %d (config)",
-                                                       {std::to_string(load.error)}));
+                                                       {std::to_string(loaded.error)}));
         return std::nullopt;
     }
     return file.get(section, key);
@@ -140,14 +212,14 @@ std::optional<IniValue> Config::get_conf_value(const std::string& section, const
 std::optional<int> Config::set_conf_value(const std::string& section, const std::string& key, IniValue value)
 {
     IniFile file;
-    engine::IniLoad load = file.load(m_path);
-    if (load.error != engine::OK) {
+    engine::IniLoad loaded = load(file);
+    if (loaded.error != engine::OK) {
         engine::print_line(engine::format_placeholders("error cargando configfile para nuevo valor: %d (config)",
-                                                       {std::to_string(load.error)}));
+                                                       {std::to_string(loaded.error)}));
         return std::nullopt;
     }
     file.set(section, key, value);
-    int err = file.save(m_path);
+    int err = store(file);
     if (section == "audio") apply_volume(key, value);
     return err;
 }
@@ -165,7 +237,7 @@ bool Config::get_bool(const std::string& section, const std::string& key) const
     auto def = default_of(section, key);
     bool fallback = def ? engine::as_bool(*def).value_or(false) : false;
     auto v = get_conf_value(section, key);
-    return v ? engine::as_bool(*v).value_or(fallback) : fallback;
+    return v ? bool_of(*v).value_or(fallback) : fallback;
 }
 
 std::string Config::get_string(const std::string& section, const std::string& key) const

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioStream.hpp"
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -79,7 +80,9 @@ std::shared_ptr<engine::AudioStream> create_stream_from(const std::string& filep
     return stream;
 }
 
-engine::TexturePtr create_texture_from(engine::Renderer& renderer, const std::string& filepath)
+namespace {
+
+engine::TexturePtr load_texture(engine::Renderer& renderer, const std::string& filepath)
 {
     std::string why;
     auto bytes = engine::read_regular_file(filepath, media::kMaxImageBytes, nullptr, &why);
@@ -92,4 +95,18 @@ engine::TexturePtr create_texture_from(engine::Renderer& renderer, const std::st
     }
     SDL_SetTextureScaleMode(texture->sdl(), SDL_ScaleModeLinear);
     return texture;
+}
+
+}  // namespace
+
+engine::TexturePtr create_texture_from(engine::Renderer& renderer, const std::string& filepath)
+{
+    // The file's size and time of change are part of the key, so an edited picture is read again.
+    std::error_code size_error, time_error;
+    const auto size = std::filesystem::file_size(filepath, size_error);
+    const auto changed = std::filesystem::last_write_time(filepath, time_error);
+    if (size_error || time_error) return load_texture(renderer, filepath);
+    const std::string key =
+        filepath + '\n' + std::to_string(size) + '\n' + std::to_string(changed.time_since_epoch().count());
+    return renderer.file_texture(key, [&] { return load_texture(renderer, filepath); });
 }

@@ -1,5 +1,6 @@
 // Audio streams and textures made at run time from files outside the packaged resources (the
-// player's custom songs). Every call reads the file again; nothing is cached.
+// player's custom songs). Streams are read anew on every call; textures are kept by the renderer
+// while the file stays as it was, so a cover is decoded once however often its song comes up.
 #pragma once
 
 #include "engine/Renderer.hpp"
@@ -27,8 +28,10 @@ inline constexpr std::size_t kWavSearchBytes = 100;
 // cannot be read or decoded.
 std::shared_ptr<engine::AudioStream> create_stream_from(const std::string& filepath, bool loop = false);
 
-// A texture of the image file (its format told by its contents), filtered linearly; none, with a
-// console line naming the path, when the image cannot be loaded.
+// A texture of the PNG or JPEG file (its format told by its contents, whatever its name says),
+// filtered linearly; none, with a console line naming the path, when the picture cannot be loaded
+// or is larger than the renderer's pixel budget. The same texture comes back for the same
+// unchanged file, and a file that failed is not tried again until it changes.
 engine::TexturePtr create_texture_from(engine::Renderer& renderer, const std::string& filepath);
 
 // The WAV reading on its own. Every offset of the first 100 bytes is checked for the tags, the last
