@@ -2,6 +2,7 @@
 // JSON that the save file and `print player` hold; these accessors only look into it. Every read is
 // bounds-checked and gives the fresh record's value where a key is missing or holds another kind of
 // value, so an old or hand-edited save can neither crash a screen nor read past the end of a list.
+// A record read from the save is also mended once (`repair`), so code that walks it sees its shape.
 #pragma once
 
 #include "scripts/Vars.hpp"
