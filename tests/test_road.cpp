@@ -1,5 +1,6 @@
 // Band choice, results and rewards: the screens around a live, on a headless game.
 #include "engine/Error.hpp"
+#include "engine/SecureFile.hpp"
 #include "screens/LiveClearedRewards.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/SelectBandToPlay.hpp"
@@ -183,7 +184,12 @@ TEST_F(RoadTest, ResultsWithAProgressTableOfAnotherKindRecordNothingAndKeepIt)
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(s->new_best_shown());
     EXPECT_EQ(game->vars.player["live_db"], Json::array({"kept"}));
-    EXPECT_EQ(saved_player()["live_db"], Json::array({"kept"}));
+    // Written as it was; only a later load would mend it.
+    std::vector<std::uint8_t> plain;
+    ASSERT_EQ(engine::SecureFile::read(game->vars.savedata_path(), game->vars.savedata_key, plain), engine::OK);
+    Json written;
+    ASSERT_TRUE(SaveData::decode_record(plain, written));
+    EXPECT_EQ(written["player"]["live_db"], Json::array({"kept"}));
 }
 
 TEST_F(RoadTest, ResultsRecordSaveAndTypeTheLineBeforeContinue)

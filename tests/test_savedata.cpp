@@ -213,16 +213,32 @@ TEST_F(SaveDataTest, ANameThatIsNotUtf8StillSaves)
     EXPECT_EQ(next.player["name"], "Bad \xEF\xBF\xBD\xEF\xBF\xBD name");
 }
 
-TEST_F(SaveDataTest, LoadReplacesTheRecordWholeWithoutMerging)
+TEST_F(SaveDataTest, LoadKeepsTheStoredValuesAndFillsOnlyWhatIsMissing)
 {
     SaveData save(vars, nullptr);
     save.check_data();
-    vars.player = Json{{"name", "Old"}, {"star_coins", 5}};
+    vars.player = Json{{"name", "Old"}, {"star_coins", 5}, {"selected_diff", "hard"}, {"future", {{"x", 1.5}}}};
     ASSERT_EQ(save.save_savedata(), engine::OK);
 
     Vars next = other_run();
+    next.player["name"] = "Running";
     ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
-    EXPECT_EQ(next.player, (Json{{"name", "Old"}, {"star_coins", 5}}));
+    // Nothing comes from the record that was in use: the stored one, repaired, replaces it.
+    Json expected = Vars::default_player_record();
+    for (const char* holding : {"gacha_stickers", "gacha_ticket_4", "gacha_ticket_3", "energy_drink", "live_pass"})
+        expected[holding] = 0;
+    expected["name"] = "Old";
+    expected["star_coins"] = 5;
+    expected["future"] = {{"x", 1.5}};
+    EXPECT_TRUE(same_values_and_types(next.player, expected));
+    // Seventeen keys missing and the difficulty of another kind.
+    EXPECT_TRUE(console_has("Partida reparada: 18 valores sustituidos"));
+
+    // A whole record loads without a word.
+    console.clear();
+    ASSERT_EQ(SaveData(next, nullptr).save_savedata(), engine::OK);
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_TRUE(console.empty());
 }
 
 TEST_F(SaveDataTest, AnotherPassPhraseFailsAndLeavesFileAndRecordAsTheyWere)

@@ -194,6 +194,149 @@ bool full_combo(const Json& progress, int diff)
     return mark.is_boolean() && mark.get<bool>();
 }
 
+namespace {
+
+using Count = std::size_t;
+
+void put(Json& value, Json with, Count& replaced)
+{
+    value = std::move(with);
+    ++replaced;
+}
+
+// A whole number in [lo, hi], stored as an integer; anything else becomes `fallback`.
+void repair_whole(Json& value, long long lo, long long hi, long long fallback, Count& replaced)
+{
+    const auto n = whole_number(value);
+    if (!n || *n < lo || *n > hi) put(value, fallback, replaced);
+    else if (!value.is_number_integer()) put(value, *n, replaced);
+}
+
+void repair_kind(Json& value, Json::value_t kind, const Json& fallback, Count& replaced)
+{
+    if (value.type() != kind) put(value, fallback, replaced);
+}
+
+// Pads a list with `filler` up to `size` elements.
+void pad(Json& list, std::size_t size, const Json& filler, Count& replaced)
+{
+    while (list.size() < size) {
+        list.push_back(filler);
+        ++replaced;
+    }
+}
+
+template <class Drop>
+void drop_if(Json& list, Drop drop, Count& replaced)
+{
+    auto& items = list.get_ref<Json::array_t&>();
+    const std::size_t before = items.size();
+    std::erase_if(items, drop);
+    replaced += before - items.size();
+}
+
+// A list of whole numbers, at least `size` long; other elements become 0.
+void repair_counts(Json& list, std::size_t size, Count& replaced)
+{
+    pad(list, size, 0, replaced);
+    for (Json& count : list) repair_whole(count, LLONG_MIN, LLONG_MAX, 0, replaced);
+}
+
+void repair_progress(Json& progress, Count& replaced)
+{
+    static const Json fresh = Vars::new_progress_record();
+    repair_kind(progress, Json::value_t::object, fresh, replaced);
+
+    Json& scores = progress["score"];
+    repair_kind(scores, Json::value_t::array, fresh["score"], replaced);
+    repair_counts(scores, kDifficulties, replaced);
+
+    const Json& five = fresh["notes_played"][0];
+    Json& notes = progress["notes_played"];
+    repair_kind(notes, Json::value_t::array, fresh["notes_played"], replaced);
+    pad(notes, kDifficulties, five, replaced);
+    for (Json& row : notes) {
+        repair_kind(row, Json::value_t::array, five, replaced);
+        repair_counts(row, five.size(), replaced);
+    }
+
+    Json& marks = progress["full_combo"];
+    repair_kind(marks, Json::value_t::array, fresh["full_combo"], replaced);
+    pad(marks, fresh["full_combo"].size(), false, replaced);
+    for (Json& mark : marks) repair_kind(mark, Json::value_t::boolean, false, replaced);
+}
+
+void repair_progress_table(Json& table, const Json& fallback, Count& replaced)
+{
+    repair_kind(table, Json::value_t::object, fallback, replaced);
+    for (Json& progress : table) repair_progress(progress, replaced);
+}
+
+void repair_bands(Json& bands, const Json& fallback, Count& replaced)
+{
+    const Json empty_band = Json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    repair_kind(bands, Json::value_t::array, fallback, replaced);
+    pad(bands, fallback.size(), empty_band, replaced);
+    for (Json& band : bands) {
+        repair_kind(band, Json::value_t::array, empty_band, replaced);
+        pad(band, kBandSlots, nullptr, replaced);
+        for (Json& slot : band)
+            if (!slot.is_string() && !slot.is_null()) put(slot, nullptr, replaced);
+    }
+}
+
+}  // namespace
+
+std::size_t repair(Json& player)
+{
+    using Kind = Json::value_t;
+    static const Json fresh = Vars::default_player_record();
+    Count replaced = 0;
+    repair_kind(player, Kind::object, fresh, replaced);
+
+    // A missing key is first read as null, which no known key may hold, so it is replaced below.
+    for (const char* key : {"name", "email"}) repair_kind(player[key], Kind::string, fresh[key], replaced);
+
+    Json& tutos = player["tutos"];
+    repair_kind(tutos, Kind::object, fresh["tutos"], replaced);
+    for (const auto& flag : fresh["tutos"].items()) repair_kind(tutos[flag.key()], Kind::boolean, false, replaced);
+
+    repair_bands(player["bands"], fresh["bands"], replaced);
+    for (const char* key : {"selected_band", "live_index_selected", "custom_songs_index_selected"})
+        repair_whole(player[key], INT_MIN, INT_MAX, fresh[key].get<long long>(), replaced);
+    // Read as the nearest difficulty, so stored as it.
+    Json& diff = player["selected_diff"];
+    repair_whole(diff, INT_MIN, INT_MAX, fresh["selected_diff"].get<long long>(), replaced);
+    if (diff.get<long long>() != selected_diff(player)) put(diff, selected_diff(player), replaced);
+
+    for (const char* key : {"album_card", "story_chapters_readed"}) {
+        Json& names = player[key];
+        repair_kind(names, Kind::array, fresh[key], replaced);
+        drop_if(
+            names, [](const Json& name) { return !name.is_string(); }, replaced);
+    }
+    Json& gifts = player["event_gifts"];
+    repair_kind(gifts, Kind::array, fresh["event_gifts"], replaced);
+    drop_if(
+        gifts, [](const Json& gift) { return !whole_number(gift); }, replaced);
+    for (Json& gift : gifts) repair_whole(gift, LLONG_MIN, LLONG_MAX, 0, replaced);
+
+    Json& pair = player["event_points"];
+    const Json& fresh_pair = fresh["event_points"];
+    repair_kind(pair, Kind::array, fresh_pair, replaced);
+    if (pair.empty()) put(pair, fresh_pair, replaced);
+    pad(pair, 2, fresh_pair[1], replaced);
+    repair_whole(pair[0], INT_MIN, INT_MAX, fresh_pair[0].get<long long>(), replaced);
+    repair_whole(pair[1], LLONG_MIN, LLONG_MAX, fresh_pair[1].get<long long>(), replaced);
+
+    for (const char* setlist : {"live", "custom_songs"}) {
+        const std::string key = progress_table_key(setlist);
+        repair_progress_table(player[key], fresh[key], replaced);
+    }
+    for (Holding what : kHoldings) repair_whole(player[holding_key(what)], LLONG_MIN, LLONG_MAX, 0, replaced);
+    return replaced;
+}
+
 }  // namespace player_record
 
 namespace live_record {

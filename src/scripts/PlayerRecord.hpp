@@ -2,6 +2,7 @@
 // JSON that the save file and `print player` hold; these accessors only look into it. Every read is
 // bounds-checked and gives the fresh record's value where a key is missing or holds another kind of
 // value, so an old or hand-edited save can neither crash a screen nor read past the end of a list.
+// A record read from the save is also mended once (`repair`), so code that walks it sees its shape.
 #pragma once
 
 #include "scripts/Vars.hpp"
@@ -56,6 +57,8 @@ std::string player_name(const Json& player);
 // What the player holds and spends. A count missing from the record is none held: the gifts of a
 // fresh record are not handed out again to a save that lacks them.
 enum class Holding { StarCoins, GachaStickers, GachaTicket4, GachaTicket3, EnergyDrinks, LivePasses };
+inline constexpr std::array<Holding, 6> kHoldings{Holding::StarCoins,    Holding::GachaStickers, Holding::GachaTicket4,
+                                                  Holding::GachaTicket3, Holding::EnergyDrinks,  Holding::LivePasses};
 const char* holding_key(Holding what);
 long long holding(const Json& player, Holding what);
 void set_holding(Json& player, Holding what, long long count);
@@ -81,6 +84,17 @@ Json* song_progress_for_update(Json& player, std::string_view setlist, const std
 // A progress record's best score and full-combo mark on one difficulty; 0 and false when missing.
 long long best_score(const Json& progress, int diff);
 bool full_combo(const Json& progress, int diff);
+
+// Brings a loaded player record to the shape the game writes, so every screen reads a well-shaped
+// record whatever version or hand wrote the save. A known key that is missing or holds a value of
+// another kind gets the fresh record's value, except the holdings, which become 0 (none held, as
+// `holding` reads them). Nested structures (tutorial flags, bands and their slots, progress tables
+// and their records, the event pair, the lists of chapters, gifts and cards) are repaired element
+// by element; counts stored as reals become the whole number they read as, and a stored value is
+// changed only where a read of it would not give it back. Unknown keys are kept as they are, at
+// the top and inside nested records. A record that is no map at all becomes the fresh record.
+// Returns how many values were replaced.
+std::size_t repair(Json& player);
 
 }  // namespace player_record
 

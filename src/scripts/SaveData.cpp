@@ -3,6 +3,7 @@
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Resources.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/Vars.hpp"
 
 #include <algorithm>
@@ -99,8 +100,12 @@ int SaveData::load_savedata()
 
     Json record;
     if (!decode_record(plain, record)) return engine::ERR_FILE_CORRUPT;
-    // Taken whole, as stored: no merge with the default record.
-    m_vars.player = std::move(record["player"]);
+    // Every stored value the game can read is kept; only what is missing or of another shape is
+    // replaced, so an older, hand-made or damaged record still loads and every screen can read it.
+    Json& player = record["player"];
+    if (const std::size_t replaced = player_record::repair(player))
+        engine::print_line("Partida reparada: " + std::to_string(replaced) + " valores sustituidos");
+    m_vars.player = std::move(player);
     return engine::OK;
 }
 

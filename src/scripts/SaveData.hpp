@@ -29,7 +29,8 @@ public:
     // exists, ERR_FILE_NOT_FOUND when there is none yet, FAILED when the folder cannot be made or
     // written, or another code of the folder creation.
     int check_data();
-    // Replaces the registry's player record with the stored one. Returns OK, ERR_FILE_NOT_FOUND,
+    // Replaces the registry's player record with the stored one, repaired where a key is missing
+    // or holds a value of another shape (player_record::repair). Returns OK, ERR_FILE_NOT_FOUND,
     // or the code of a failed opening (ERR_FILE_CORRUPT for a damaged file or another pass
     // phrase), leaving the record and the file as they were.
     int load_savedata();
