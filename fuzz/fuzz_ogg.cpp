@@ -90,3 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+// libvorbisfile 1.3.7 loses the list of stream serial numbers (8 bytes) when a chained file's
+// later link fails to open; nothing the caller can free. Its frames stop the quick unwinding, so
+// only the library's name is on the stack to match. (The unit tests check that the game closes
+// every decoder it opens.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }

@@ -212,3 +212,37 @@ TEST_F(MediaLoaderTexture, ImagesBecomeLinearTexturesAndBrokenOnesNone)
         EXPECT_TRUE(console.has("Error cargando la imagen: " + path));
     }
 }
+
+TEST_F(MediaLoaderTexture, CoversAreReadAsPngOrJpegOnlyWhateverTheirName)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 6, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(s);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 20, 200, 40, 255));
+    const std::string png = (tmp.path() / "png_named.jpg").string();
+    const std::string bmp = (tmp.path() / "bmp.jpg").string();
+    ASSERT_EQ(IMG_SavePNG(s, png.c_str()), 0) << IMG_GetError();
+    ASSERT_EQ(SDL_SaveBMP(s, bmp.c_str()), 0) << SDL_GetError();
+    SDL_FreeSurface(s);
+
+    Console console;
+    engine::TexturePtr t = create_texture_from(renderer, png);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width(), 6);
+    EXPECT_EQ(t->height(), 4);
+
+    // A picture SDL_image could read in another format, and text that it would hand to its SVG
+    // reader (which leaked on this one), are not covers.
+    write_file(tmp.path() / "svg.jpg",
+               std::string("GI<svg\xE6SDL_TOUCH_MOUSE_EVENTS\xE6\xE6 a\x02\x00\x02\x00\x80;", 39));
+    write_file(tmp.path() / "gif.jpg",
+               std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                           "\x2C\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x84\x51\x00\x3B",
+                           35));
+    for (const char* name : {"bmp.jpg", "svg.jpg", "gif.jpg"}) {
+        SCOPED_TRACE(name);
+        console.lines.clear();
+        const std::string path = (tmp.path() / name).string();
+        EXPECT_FALSE(create_texture_from(renderer, path));
+        EXPECT_TRUE(console.has("not a PNG or JPEG picture"));
+    }
+}

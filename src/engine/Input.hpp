@@ -6,11 +6,13 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -111,6 +113,7 @@ private:
     std::map<std::string, Binding> m_actions;
     std::map<std::string, State> m_state;
     std::set<SDL_Scancode> m_keys_down;
+    std::set<std::pair<SDL_JoystickID, std::uint8_t>> m_buttons_down;  // per pad
     std::map<SDL_JoystickID, SDL_GameController*> m_pads;
     std::uint64_t m_frame = 1;
     bool m_mouse_down = false;

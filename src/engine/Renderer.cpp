@@ -74,8 +74,21 @@ TexturePtr Renderer::texture_from_bytes(const std::vector<std::uint8_t>& bytes, 
         if (error) *error = "empty file";
         return nullptr;
     }
+    // Only PNG and JPEG are decoded: SDL_image would otherwise hand any file that mentions "<svg"
+    // in its first bytes, or looks like one of a dozen old formats, to decoders the game never needs.
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
+    auto starts_with = [&bytes](const auto& magic) {
+        return bytes.size() >= sizeof magic && std::equal(std::begin(magic), std::end(magic), bytes.begin());
+    };
+    const bool png = starts_with(kPng), jpeg = starts_with(kJpeg);
+    if (!png && !jpeg) {
+        if (error) *error = "not a PNG or JPEG picture";
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    SDL_Surface* s = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
     if (!s) {
         if (error) *error = IMG_GetError();
         return nullptr;

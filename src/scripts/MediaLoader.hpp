@@ -27,7 +27,7 @@ inline constexpr std::size_t kWavSearchBytes = 100;
 // cannot be read or decoded.
 std::shared_ptr<engine::AudioStream> create_stream_from(const std::string& filepath, bool loop = false);
 
-// A texture of the image file (its format told by its contents), filtered linearly; none, with a
+// A texture of the image file (PNG or JPEG, told by its contents), filtered linearly; none, with a
 // console line naming the path, when the image cannot be loaded.
 engine::TexturePtr create_texture_from(engine::Renderer& renderer, const std::string& filepath);
 
