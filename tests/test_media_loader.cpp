@@ -246,3 +246,15 @@ TEST_F(MediaLoaderTexture, CoversAreReadAsPngOrJpegOnlyWhateverTheirName)
         EXPECT_TRUE(console.has("not a PNG or JPEG picture"));
     }
 }
+
+// A hundred bytes that claim a picture of 14000 x 14000 made the decoder allocate 780 MB first.
+TEST_F(MediaLoaderTexture, PicturesClaimingMoreThan8192OnASideAreRefusedUnread)
+{
+    std::string huge("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x00\x36\xB0\x00\x00\x36\xB0\x08\x06\x00\x00\x00", 29);
+    huge += std::string("\x00\x00\x00\x00", 4);  // the checksum is not looked at before the size
+    write_file(tmp.path() / "huge.jpg", huge);
+    const std::string path = (tmp.path() / "huge.jpg").string();
+    Console console;
+    EXPECT_FALSE(create_texture_from(renderer, path));
+    EXPECT_TRUE(console.has("a picture of 14000x14000 is larger than 8192 on a side"));
+}

@@ -1,6 +1,7 @@
 #include "engine/Renderer.hpp"
 
 #include "engine/Console.hpp"
+#include "engine/PictureSize.hpp"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -84,6 +85,15 @@ TexturePtr Renderer::texture_from_bytes(const std::vector<std::uint8_t>& bytes, 
     const bool png = starts_with(kPng), jpeg = starts_with(kJpeg);
     if (!png && !jpeg) {
         if (error) *error = "not a PNG or JPEG picture";
+        return nullptr;
+    }
+    // Larger than any texture the game makes: refused before the decoder allocates it.
+    constexpr std::uint32_t kMaxSide = 8192;
+    if (auto size = png ? png_size(bytes) : jpeg_size(bytes);
+        size && (size->width > kMaxSide || size->height > kMaxSide)) {
+        if (error)
+            *error = "a picture of " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+                " is larger than " + std::to_string(kMaxSide) + " on a side";
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));

@@ -58,7 +58,8 @@ public:
 
     // A cached texture from a resource path; a missing or broken file is reported once.
     TexturePtr texture(const std::string& path);
-    // A PNG or JPEG picture (told by its first bytes); none, with the reason in *error, otherwise.
+    // A PNG or JPEG picture (told by its first bytes) of at most 8192 pixels on a side; none, with
+    // the reason in *error, otherwise.
     TexturePtr texture_from_bytes(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
     TexturePtr texture_from_surface(SDL_Surface* surface);
     void forget_texture(const std::string& path) { m_textures.erase(path); }
