@@ -6,45 +6,17 @@
 #include "engine/Renderer.hpp"
 #include "engine/video/VideoPlayer.hpp"
 
-#include <ogg/ogg.h>
+#include "OggPages.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
-
-namespace {
-
-void fix_page_checksums(std::vector<std::uint8_t>& b)
-{
-    std::size_t i = 0;
-    while (i + 27 <= b.size()) {
-        if (std::memcmp(&b[i], "OggS", 4) != 0) {
-            ++i;
-            continue;
-        }
-        const std::size_t segments = b[i + 26];
-        const std::size_t header = 27 + segments;
-        if (i + header > b.size()) break;
-        std::size_t body = 0;
-        for (std::size_t s = 0; s < segments; ++s) body += b[i + 27 + s];
-        if (i + header + body > b.size()) {
-            ++i;
-            continue;
-        }
-        ogg_page page{&b[i], long(header), &b[i + header], long(body)};
-        ogg_page_checksum_set(&page);
-        i += header + body;
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool quiet = (engine::set_console_sink([](std::string_view) {}), true);
     (void)quiet;
     std::vector<std::uint8_t> bytes(data, data + size);
-    fix_page_checksums(bytes);
+    fuzz::fix_ogg_page_checksums(bytes);
 
     engine::Renderer renderer;  // no window: frames are decoded and kept, no textures made
     engine::VideoPlayer player(renderer);

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -797,6 +799,29 @@ TEST(MixerOgg, BytesThatAreNotVorbisGiveNullAndAReason)
         EXPECT_EQ(AudioStream::from_ogg_vorbis(c.bytes, false, &error), nullptr);
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(AudioStream::from_ogg_vorbis(c.bytes, true), nullptr);  // no error pointer is fine too
+    }
+}
+
+// The identification header's rate is 32 bits unsigned; past 2^31 Hz it must not pass for a
+// small or negative int.
+TEST(MixerOgg, RatesPastTheRangeOfAnIntAreRefused)
+{
+    for (std::uint32_t rate : {0x80000000u + 8000u, 0xFFFFFFFFu, 768001u}) {
+        SCOPED_TRACE(rate);
+        auto bytes = fx::encode_ogg_vorbis(fx::sine_float(800, 8000, 1), 8000, 1);
+        // The first page holds the identification packet alone: "\x01vorbis", version, channels, rate.
+        const std::size_t body = 27 + bytes[26];
+        ASSERT_EQ(std::memcmp(&bytes[body], "\x01vorbis", 7), 0);
+        for (int i = 0; i < 4; ++i) bytes[body + 12 + i] = static_cast<std::uint8_t>(rate >> (8 * i));
+        std::size_t body_len = 0;
+        for (std::size_t i = 0; i < bytes[26]; ++i) body_len += bytes[27 + i];
+        ogg_page page{bytes.data(), long(body), bytes.data() + body, long(body_len)};
+        ogg_page_checksum_set(&page);
+
+        std::string error;
+        EXPECT_EQ(AudioStream::from_ogg_vorbis(bytes, false, &error), nullptr);
+        EXPECT_NE(error.find(std::to_string(rate) + " Hz"), std::string::npos) << error;
+        EXPECT_EQ(AudioStream::decode_ogg_vorbis(bytes, false), nullptr);
     }
 }
 

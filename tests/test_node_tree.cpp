@@ -230,3 +230,82 @@ TEST(Input, ActionHeldByTwoKeysReleasesWithTheLast)
         if (e.type == InputEvent::Type::Action) actions.emplace_back(e.pressed, e.time);
     EXPECT_EQ(actions, (std::vector<std::pair<bool, double>>{{true, 1.0}, {false, 1.3}}));
 }
+
+namespace {
+
+SDL_Event pad_button(SDL_JoystickID pad, SDL_GameControllerButton button, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = pad;
+    e.cbutton.button = std::uint8_t(button);
+    return e;
+}
+
+// The presses and releases of the action "n1" (the default actions share some buttons).
+std::vector<std::pair<bool, double>> action_changes(const std::vector<InputEvent>& out)
+{
+    std::vector<std::pair<bool, double>> actions;
+    for (auto& e : out)
+        if (e.type == InputEvent::Type::Action && e.action == "n1") actions.emplace_back(e.pressed, e.time);
+    return actions;
+}
+
+}  // namespace
+
+// A mapping that gives one button two controls (a button and an axis) reports it down twice.
+TEST(Input, ButtonReportedDownTwiceIsReleasedByOneRelease)
+{
+    Input in;
+    in.add_action("n1");
+    in.bind_button("n1", SDL_CONTROLLER_BUTTON_Y);
+    in.bind_button("n1", SDL_CONTROLLER_BUTTON_DPAD_UP);
+    std::vector<InputEvent> out;
+    in.translate(pad_button(7, SDL_CONTROLLER_BUTTON_DPAD_UP, true), 1.0, out);
+    in.translate(pad_button(7, SDL_CONTROLLER_BUTTON_Y, true), 1.1, out);
+    in.translate(pad_button(7, SDL_CONTROLLER_BUTTON_Y, true), 1.1, out);
+    in.translate(pad_button(7, SDL_CONTROLLER_BUTTON_Y, false), 1.2, out);
+    in.translate(pad_button(7, SDL_CONTROLLER_BUTTON_DPAD_UP, false), 1.3, out);
+    EXPECT_EQ(action_changes(out), (std::vector<std::pair<bool, double>>{{true, 1.0}, {false, 1.3}}));
+}
+
+TEST(Input, ButtonReleasedWithoutPressLeavesTheOtherHolderHolding)
+{
+    Input in;
+    in.add_action("n1");
+    in.bind_button("n1", SDL_CONTROLLER_BUTTON_A);
+    in.bind_button("n1", SDL_CONTROLLER_BUTTON_B);
+    std::vector<InputEvent> out;
+    in.translate(pad_button(7, SDL_CONTROLLER_BUTTON_A, true), 1.0, out);
+    in.translate(pad_button(7, SDL_CONTROLLER_BUTTON_B, false), 1.1, out);
+    for (auto& e : out) in.record(e);
+    EXPECT_TRUE(in.is_action_pressed("n1"));
+    EXPECT_EQ(action_changes(out), (std::vector<std::pair<bool, double>>{{true, 1.0}}));
+}
+
+TEST(Input, TwoPadsHoldAButtonUntilBothLetGo)
+{
+    Input in;
+    in.add_action("n1");
+    in.bind_button("n1", SDL_CONTROLLER_BUTTON_A);
+    std::vector<InputEvent> out;
+    in.translate(pad_button(1, SDL_CONTROLLER_BUTTON_A, true), 1.0, out);
+    in.translate(pad_button(2, SDL_CONTROLLER_BUTTON_A, true), 1.1, out);
+    in.translate(pad_button(1, SDL_CONTROLLER_BUTTON_A, false), 1.2, out);
+    in.translate(pad_button(2, SDL_CONTROLLER_BUTTON_A, false), 1.3, out);
+    EXPECT_EQ(action_changes(out), (std::vector<std::pair<bool, double>>{{true, 1.0}, {false, 1.3}}));
+}
+
+TEST(Input, UnpluggedPadLetsGoOfWhatItHeld)
+{
+    Input in;
+    in.add_action("n1");
+    in.bind_button("n1", SDL_CONTROLLER_BUTTON_A);
+    std::vector<InputEvent> out;
+    in.translate(pad_button(3, SDL_CONTROLLER_BUTTON_A, true), 1.0, out);
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 3;
+    in.translate(removed, 1.5, out);
+    EXPECT_EQ(action_changes(out), (std::vector<std::pair<bool, double>>{{true, 1.0}, {false, 1.5}}));
+}

@@ -171,10 +171,17 @@ void Input::translate(const SDL_Event& ev, double time, std::vector<InputEvent>&
         break;
     }
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-        emit_actions_for_button(SDL_GameControllerButton(ev.cbutton.button), ev.type == SDL_CONTROLLERBUTTONDOWN, time,
-                                out);
+    case SDL_CONTROLLERBUTTONUP: {
+        // A mapping that gives one button two controls reports it twice in a row: only changes count,
+        // or an action would be held by a press that is no longer there.
+        const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+        const std::pair<SDL_JoystickID, std::uint8_t> button{ev.cbutton.which, ev.cbutton.button};
+        if (down == (m_buttons_down.count(button) != 0)) break;
+        if (down) m_buttons_down.insert(button);
+        else m_buttons_down.erase(button);
+        emit_actions_for_button(SDL_GameControllerButton(ev.cbutton.button), down, time, out);
         break;
+    }
     case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which))
             m_pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
@@ -184,6 +191,15 @@ void Input::translate(const SDL_Event& ev, double time, std::vector<InputEvent>&
         if (it != m_pads.end()) {
             SDL_GameControllerClose(it->second);
             m_pads.erase(it);
+        }
+        // An unplugged pad sends no releases: what it held is let go here.
+        for (auto b = m_buttons_down.begin(); b != m_buttons_down.end();) {
+            if (b->first != ev.cdevice.which) {
+                ++b;
+                continue;
+            }
+            emit_actions_for_button(SDL_GameControllerButton(b->second), false, time, out);
+            b = m_buttons_down.erase(b);
         }
         break;
     }

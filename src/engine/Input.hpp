@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -121,6 +122,7 @@ private:
     std::map<std::string, Binding> m_actions;
     std::map<std::string, State> m_state;
     std::set<SDL_Scancode> m_keys_down;
+    std::set<std::pair<SDL_JoystickID, std::uint8_t>> m_buttons_down;  // per pad
     std::map<SDL_JoystickID, SDL_GameController*> m_pads;
     std::uint64_t m_frame = 1;
     std::uint64_t m_strokes = 0;

@@ -51,7 +51,7 @@ std::shared_ptr<AudioStream> AudioStream::from_ogg_vorbis(std::vector<std::uint8
     auto s = std::make_shared<AudioStream>(Private{});
     s->m_kind = Kind::OggVorbis;
     s->m_loop = loop;
-    s->m_sample_rate = info.sample_rate;
+    s->m_sample_rate = static_cast<int>(info.sample_rate);
     s->m_channels = info.channels;
     s->m_length_frames = info.frames;
     s->m_bytes = std::move(bytes);

@@ -272,7 +272,7 @@ bool probe_vorbis(const std::uint8_t* data, std::size_t size, VorbisInfo& info, 
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
     bool ok = vi && vi->channels >= 1 && vi->rate >= 1;
     if (ok) {
-        info.sample_rate = static_cast<int>(vi->rate);
+        info.sample_rate = vi->rate;
         info.channels = vi->channels;
         info.frames = total > 0 ? total : 0;
     } else if (error) {

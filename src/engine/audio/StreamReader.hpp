@@ -31,7 +31,7 @@ std::shared_ptr<DecoderPool> make_decoder_pool();
 
 // Opens Vorbis bytes once to learn their format; false (and a reason) when they are not playable.
 struct VorbisInfo {
-    int sample_rate = 0;
+    long sample_rate = 0;  // as the header states it, which can be past the range of an int
     int channels = 0;
     std::int64_t frames = 0;
 };
