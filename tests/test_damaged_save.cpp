@@ -49,7 +49,7 @@ std::vector<Damage> single_key_damages(const std::string& key)
     out.push_back({key + " removed", [key](Json& p) { p.erase(key); }});
     for (const auto& [kind, value] : other_values()) {
         if (same_kind(fresh.at(key), value)) continue;
-        out.push_back({key + " as " + kind, [key, value](Json& p) { p[key] = value; }});
+        out.push_back({key + " as " + kind, [key, v = value](Json& p) { p[key] = v; }});
     }
     return out;
 }
