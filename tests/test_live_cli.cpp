@@ -4,6 +4,7 @@
 #include "support/AudioFixtures.hpp"
 #include "support/CaseNames.hpp"
 #include "support/LiveFixture.hpp"
+#include "support/RunCommand.hpp"
 #include "support/SongFolderBuilder.hpp"
 
 #include <cstdio>
@@ -40,23 +41,13 @@ std::filesystem::path make_song(const std::filesystem::path& dir, bool with_audi
 
 class LiveSongFolder : public GameFixture {};
 
-struct RunResult {
-    int code;
-    std::string out;
-};
+using RunResult = test_support::CommandResult;
 
 RunResult run_game(const std::filesystem::path& home, const std::string& args)
 {
     const std::string cmd = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' '" +
         ENCORE_BINARY + "' --headless " + args + " 2>&1";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test_support::run_command(cmd);
 }
 
 nlohmann::json last_json_line(const std::string& out)

@@ -2,6 +2,7 @@
 // another, and whole headless runs that repeat with --seed where randomness shows (the member who
 // greets on the main screen, the stars of a live's hits).
 #include "engine/Random.hpp"
+#include "support/RunCommand.hpp"
 #include "support/SongFolderBuilder.hpp"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,9 @@ std::string run_game(const test_support::TempDir& home, const std::string& args)
         "' XDG_CONFIG_HOME='" + (home.path() / "config").string() + "' '" + ENCORE_BINARY + "' --headless " + args +
         " 2>/dev/null";
     std::filesystem::create_directories(home.path() / "Documents");
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "popen failed";
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    const int status = pclose(p);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit " + std::to_string(status);
-    return out;
+    const test_support::CommandResult r = test_support::run_command(cmd);
+    if (r.code != 0) return "exit " + std::to_string(r.code);
+    return r.out;
 }
 
 std::string read_file(const std::filesystem::path& path)

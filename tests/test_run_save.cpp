@@ -7,6 +7,7 @@
 #include "scripts/Vars.hpp"
 #include "support/CaseNames.hpp"
 #include "support/GameFixture.hpp"
+#include "support/RunCommand.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int code;
-    std::string out;
-};
+using RunResult = test_support::CommandResult;
 
 // Runs the game headless in its own home, with the data pack pointed at nothing that answers.
 RunResult run_game(const fs::path& home, const std::string& args)
@@ -31,14 +29,7 @@ RunResult run_game(const fs::path& home, const std::string& args)
     const std::string cmd = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
         "' XDG_CONFIG_HOME='" + (home / "config").string() + "' '" + ENCORE_BINARY +
         "' --headless --pack-url https://127.0.0.1:1/data.zip " + args + " 2>&1";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test_support::run_command(cmd);
 }
 
 // The last player record a script printed.

@@ -15,6 +15,7 @@
 #include "screens/UniversalErrorMsg.hpp"
 #include "scripts/SaveData.hpp"
 #include "support/GameFixture.hpp"
+#include "support/RunCommand.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -318,12 +319,8 @@ TEST(DataPackFlag, ThePackAddressMustBeHttps)
         const std::string cmd = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / ".local/share").string() +
             "' timeout 60 '" + ENCORE_BINARY + "' --headless --pack-url '" + url + "' --screenshot '" +
             (home / "shot.png").string() + "' --after 0 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[4096];
-        while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-        const int status = p ? pclose(p) : -1;
-        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, out);
+        const test_support::CommandResult r = test_support::run_command(cmd);
+        return std::make_pair(r.code, r.out);
     };
     for (const char* url : {"http://127.0.0.1:1/data.zip", "HTTP://127.0.0.1:1/data.zip", "ftp://127.0.0.1/data.zip"}) {
         const auto [code, out] = run(url);
