@@ -2,6 +2,7 @@
 
 #include "engine/AtomicFile.hpp"
 #include "engine/Error.hpp"
+#include "engine/TextCase.hpp"
 #include "engine/ui/Utf8.hpp"
 
 #include <cerrno>
@@ -40,18 +41,6 @@ std::string fold(std::string_view s)
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-bool iequals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // A readable line is UTF-8 text without control characters other than tabs.
@@ -141,8 +130,8 @@ std::optional<double> parse_real_text(std::string_view s)
 
 IniValue classify_bare(std::string_view s)
 {
-    if (iequals(s, "true")) return true;
-    if (iequals(s, "false")) return false;
+    if (equals_nocase(s, "true")) return true;
+    if (equals_nocase(s, "false")) return false;
     if (auto i = parse_int_text(s)) return *i;
     if (auto r = parse_real_text(s)) return *r;
     return std::string(s);
@@ -396,8 +385,8 @@ std::optional<bool> as_bool(const IniValue& value)
     }
     if (const auto* s = std::get_if<std::string>(&value)) {
         std::string_view t = trim(*s);
-        if (iequals(t, "true") || t == "1") return true;
-        if (iequals(t, "false") || t == "0") return false;
+        if (equals_nocase(t, "true") || t == "1") return true;
+        if (equals_nocase(t, "false") || t == "0") return false;
     }
     return std::nullopt;
 }
@@ -429,7 +418,7 @@ std::optional<std::string> ini_text_with_key(std::string_view text, std::string_
         std::string_view line = trim_line(l.raw);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         const std::optional<std::string_view> name = is_text_line(line) ? header_name(line) : std::nullopt;
-        if (name) inside = iequals(*name, section);
+        if (name) inside = equals_nocase(*name, section);
         if (!inside) continue;
         insert_at = begin + l.raw.size();
         insert_break = l.brk;

@@ -3,6 +3,7 @@
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
+#include "engine/TextCase.hpp"
 
 #include <SDL.h>
 
@@ -62,15 +63,6 @@ std::string read_bounded(const std::string& path)
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     return text;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::string platform_name()
@@ -220,8 +212,8 @@ std::string Os::name() const
 {
     if (m_name_override.empty()) return platform_name();
     for (const char* known : {"Linux", "Windows", "macOS", "Android", "iOS", "FreeBSD"})
-        if (equal_nocase(m_name_override, known)) return known;
-    if (equal_nocase(m_name_override, "osx") || equal_nocase(m_name_override, "mac")) return "macOS";
+        if (equals_nocase(m_name_override, known)) return known;
+    if (equals_nocase(m_name_override, "osx") || equals_nocase(m_name_override, "mac")) return "macOS";
     return m_name_override;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/AtomicFile.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
+#include "engine/TextCase.hpp"
 #include "engine/Translation.hpp"
 #include "engine/audio/Mixer.hpp"
 
@@ -22,15 +23,6 @@ bool same_kind(const IniValue& value, const IniValue& def)
             !std::holds_alternative<std::string>(value);
     if (std::holds_alternative<bool>(def)) return Config::bool_of(value).has_value();
     return value.index() == def.index();
-}
-
-bool equals_nocase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // Temporary files a killed run may have left beside the settings: the writer's fixed name, and the
@@ -69,8 +61,8 @@ std::optional<bool> Config::bool_of(const IniValue& value)
 {
     if (auto b = engine::as_bool(value)) return b;
     if (const auto* s = std::get_if<std::string>(&value)) {
-        if (equals_nocase(*s, "yes")) return true;
-        if (equals_nocase(*s, "no")) return false;
+        if (engine::equals_nocase(*s, "yes")) return true;
+        if (engine::equals_nocase(*s, "no")) return false;
     }
     return std::nullopt;
 }
