@@ -197,12 +197,18 @@ void splash_message(OverlayInputTest& t)
     t.game->error_msg->show_msg("Error on data: 7");
 }
 
-void results_message(OverlayInputTest& t)
+// A cleared live of the built-in example song, as the results and rewards screens expect.
+void cleared_live(OverlayInputTest& t)
 {
     t.game->vars.song_to_play_data.id = "example_song000";
     t.game->vars.current_mode = "live";
     t.game->vars.reset_live_vars();
     t.game->vars.live["score"] = 5000;
+}
+
+void results_message(OverlayInputTest& t)
+{
+    cleared_live(t);
     auto* s = t.open<SongResults>("SongResults");
     ASSERT_NE(s, nullptr);
     for (int i = 0; i < 1200 && !s->continue_enabled(); ++i) t.frames(1);
@@ -212,10 +218,7 @@ void results_message(OverlayInputTest& t)
 
 void rewards_message(OverlayInputTest& t)
 {
-    t.game->vars.song_to_play_data.id = "example_song000";
-    t.game->vars.current_mode = "live";
-    t.game->vars.reset_live_vars();
-    t.game->vars.live["score"] = 5000;
+    cleared_live(t);
     ASSERT_NE(t.open<LiveClearedRewards>("LiveClearedRewards"), nullptr);
     t.game->error_msg->show_msg("Error on data: 7");
 }
