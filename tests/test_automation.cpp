@@ -1,4 +1,6 @@
+#include "engine/App.hpp"
 #include "engine/Automation.hpp"
+#include "engine/Console.hpp"
 #include "support/CaseNames.hpp"
 
 #include <gtest/gtest.h>
@@ -49,3 +51,56 @@ TEST(AutomationParse, KeepsTheRestOfTheLineForTyping)
     ASSERT_TRUE(cmds && cmds->size() == 1);
     EXPECT_EQ((*cmds)[0].rest, "Hola, ¿qué tal?");
 }
+
+struct TimedPressCase {
+    const char* what;
+    // The song clock a frame sees, from the app time of the frame.
+    std::function<std::optional<double>(double)> clock;
+    bool fails;
+    const char* message;
+};
+void PrintTo(const TimedPressCase& c, std::ostream* os) { *os << c.what; }
+
+class AutomationTimedPress : public ::testing::TestWithParam<TimedPressCase> {};
+
+TEST_P(AutomationTimedPress, WaitsForItsMomentAndFailsWhenItCannotCome)
+{
+    const TimedPressCase& c = GetParam();
+    engine::AppOptions o;
+    o.headless = true;
+    o.fps = 60;
+    engine::App app(o);
+    ASSERT_TRUE(app.init());
+    engine::AutomationHooks hooks;
+    hooks.song_clock = [&] { return c.clock(app.frame_time()); };
+    std::string console;
+    engine::set_console_sink([&](std::string_view line) { console += std::string(line) + "\n"; });
+    Automation script(app, hooks);
+    ASSERT_TRUE(script.load("press n1 at 5\n", nullptr));
+    // Ninety seconds of frames: far past the moment and the time-out, whichever applies.
+    for (int i = 0; i < 90 * 60 && !app.quitting(); ++i) app.step_frame();
+    EXPECT_EQ(script.failed(), c.fails);
+    EXPECT_EQ(app.quitting(), c.fails);
+    if (c.fails) {
+        // It gave up soon after the time-out, not at once and not never.
+        EXPECT_GT(app.frame_time(), Automation::kTimedPressTimeout - 0.5);
+        EXPECT_LT(app.frame_time(), Automation::kTimedPressTimeout + 12);
+        EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    }
+    engine::set_console_sink({});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutomationTimedPress,
+    ::testing::Values(TimedPressCase{"the song reaches the moment",
+                                     [](double at) { return std::optional<double>(at - 1); }, false, nullptr},
+                      TimedPressCase{"a long wait while the song plays",
+                                     [](double at) { return std::optional<double>(at / 20); }, false, nullptr},
+                      TimedPressCase{"no live at all", [](double) { return std::optional<double>(); }, true, "is gone"},
+                      TimedPressCase{"the live stops before the moment",
+                                     [](double at) { return std::optional<double>(std::min(at, 3.0)); }, true,
+                                     "stands at 3"},
+                      TimedPressCase{"the live is left before the moment",
+                                     [](double at) { return at < 2 ? std::optional<double>(at) : std::nullopt; }, true,
+                                     "is gone"}),
+    test_support::CaseName());

@@ -194,9 +194,27 @@ bool Automation::run_command(const AutomationCommand& c)
             // At a song-clock time: wait for the frame that reaches it, then stamp the exact moment.
             double at = *to_number(a[2]);
             std::optional<double> song = m_hooks.song_clock ? m_hooks.song_clock() : std::nullopt;
-            if (!song || *song < at) return false;
-            inject_action(a[0], pressed, now - (*song - at));
-            return true;
+            if (song && *song >= at) {
+                inject_action(a[0], pressed, now - (*song - at));
+                return true;
+            }
+            // A moment that never comes (the live failed, was left or ended first) fails the script
+            // once the song clock has stood still or been gone for the time-out.
+            if (!m_waiting || song != m_last_song) {
+                m_waiting = true;
+                m_wait_left = kTimedPressTimeout;
+                m_last_song = song;
+                return false;
+            }
+            m_wait_left -= m_dt;
+            if (m_wait_left <= 0) {
+                std::ostringstream why;
+                why << c.verb << " " << a[0] << " at " << a[2] << ": the song clock ";
+                if (song) why << "stands at " << *song;
+                else why << "is gone (no live is playing)";
+                fail(c, why.str());
+            }
+            return false;
         }
         inject_action(a[0], pressed, now);
         return true;

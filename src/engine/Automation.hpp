@@ -31,6 +31,9 @@ struct AutomationHooks {
 
 class Automation {
 public:
+    // A timed press fails once the song clock has stood still or been gone this long (app seconds).
+    static constexpr double kTimedPressTimeout = 30.0;
+
     // Takes the app's script step (and its after-draw step, for screenshots).
     Automation(App& app, AutomationHooks hooks);
 
@@ -56,6 +59,7 @@ private:
     bool m_waiting = false;
     double m_wait_left = 0;
     long m_frames_left = 0;
+    std::optional<double> m_last_song;  // the song clock a timed press last saw
     // Events scheduled for a later frame: (frames from now, event maker).
     struct Pending {
         int frames;

@@ -647,6 +647,9 @@ void Scenario::on_song_finished()
                 c->change_anim("jump");
             }
     m_hud->start_timertoend(song_fail);
+    // The player's own timing over the live, for the results screen.
+    const live_rules::HitErrorStats st = live_rules::hit_error_stats(hit_errors());
+    game().vars.live["hit_error_ms"] = {{"count", st.count}, {"mean", st.mean}, {"spread", st.spread}};
     live_ended.emit();
 }
 
