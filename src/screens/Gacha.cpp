@@ -147,7 +147,7 @@ void Gacha::ready()
     m_confirm->bold = true;
     m_confirm->focusable = true;
     m_confirm->pressed.connect(*this, [this] { confirm(); });
-    m_confirm->add<element_btn_icon>(g, "B", "IconAccept")->position = {-26, 35};
+    m_confirm->add<element_btn_icon>(g, "B", "IconAccept")->position = {324, 35};
     m_cancel = apply_button_looks(r, cpanel->add<Button>("Cancel", g.tr("CARDVIEW_CANCEL"), Vec2{300, 70}));
     m_cancel->position = {60, 226};
     m_cancel->font_size = 24;
