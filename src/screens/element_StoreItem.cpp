@@ -58,8 +58,9 @@ void element_StoreItem::draw(Renderer& r, const Transform2D& xf, float opacity) 
     const Color white{245, 240, 252, 255}, gold{255, 214, 92, 255};
     if (m_item_icon)
         r.draw_texture(*m_item_icon, xf * Transform2D::make({24, 26}, 0, {1, 1}), o, {}, false, nullptr, {96, 96});
-    r.text(xf * Transform2D::make({136, 30}, 0, {1, 1}), m_name_text, 22, white, o, Align::Left, true, 200);
-    r.text(xf * Transform2D::make({136, 76}, 0, {1, 1}), m_amount_text, 34, gold, o, Align::Left, true, 200);
+    // Two lines of name fit above the amount in either language.
+    r.text(xf * Transform2D::make({136, 22}, 0, {1, 1}), m_name_text, 20, white, o, Align::Left, true, 206);
+    r.text(xf * Transform2D::make({136, 92}, 0, {1, 1}), m_amount_text, 32, gold, o, Align::Left, true, 206);
     if (m_cost_icon)
         r.draw_texture(*m_cost_icon, xf * Transform2D::make({24, 140}, 0, {1, 1}), o, {}, false, nullptr, {40, 40});
     r.text(xf * Transform2D::make({74, 144}, 0, {1, 1}), m_cost_text, 28, white, o, Align::Left, true, 0);
