@@ -84,8 +84,10 @@ void element_CardsViewer::build_list()
 void element_CardsViewer::build_details()
 {
     Renderer& r = m_game.app.renderer();
-    auto [root, panel] = add_modal_panel(*this, r, "Details", {1168, 628}, {56, 72});
-    m_details_root = root;
+    // A plain pointer, not a structured binding: the lambdas below capture it.
+    const ModalPanel modal = add_modal_panel(*this, r, "Details", {1168, 628}, {56, 72});
+    NinePatch* panel = modal.panel;
+    m_details_root = modal.root;
     m_details_root->visible = false;
     auto field = [&](const char* name, Vec2 pos, int size, float width, Color color, bool bold) {
         auto* l = panel->add<Label>(std::string("Field_") + name, "", size);
