@@ -43,9 +43,6 @@ private:
     TexturePtr m_thumb;
 };
 
-constexpr const char* kFieldNames[] = {"name_member", "name_card",         "description_card", "name_band",
-                                       "skill_title", "skill_description", "skill_time",       "skill_cooldown"};
-
 }  // namespace
 
 element_CardsViewer::element_CardsViewer(Game& game)
