@@ -130,6 +130,12 @@ TEST_F(CardDrawTest, ThePriceIsCoveredExactlyOrTheConfirmStaysDisabled)
     };
     const Case cases[] = {{false, 249, false}, {false, 250, true}, {true, 999, false}, {true, 1000, true}};
     start(0);
+    // The keys reach all three buttons of the screen.
+    EXPECT_TRUE(gacha->normal_button()->has_focus());
+    press("ui_down");
+    EXPECT_TRUE(gacha->tickets_button()->has_focus());
+    press("ui_up");
+    EXPECT_TRUE(gacha->special_button()->has_focus());
     script.body = R"({"status":"OK","id_card":"dud_schoolday"})";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.coins) + (c.special ? " special" : " normal"));

@@ -124,6 +124,18 @@ TEST_F(CardScreensTest, LeavingABandHalfMadeEmptiesItAndFiguresFollowTheSlots)
     EXPECT_FALSE(e->details()->row(3).root->visible);
     e->band_button(0)->pressed.emit();
     EXPECT_EQ(player_record::band_cards(player(), 0), player_record::BandCards{});
+
+    // Switching away from a band of five leaves it empty; a complete band stays as it is.
+    player()["bands"][2] =
+        Json::array({"reded_live", "darozo_live", "dud_schoolday", "devoz_schoolday", "vavoda_schoolday", nullptr});
+    player()["bands"][3] = Json::array(
+        {"reded_live", "darozo_live", "dud_schoolday", "devoz_schoolday", "vavoda_schoolday", "voduva_schoolday"});
+    e->band_button(2)->pressed.emit();
+    EXPECT_EQ(slot(2, 0), "reded_live");
+    e->band_button(3)->pressed.emit();
+    EXPECT_EQ(player_record::band_cards(player(), 2), player_record::BandCards{});
+    e->band_button(4)->pressed.emit();
+    EXPECT_TRUE(player_record::band_complete(player(), 3));
 }
 
 TEST_F(CardScreensTest, TheSlotListOffersTheAlbumOutsideTheBandAndKeepsAMemberOnce)

@@ -119,6 +119,9 @@ void Gacha::ready()
     m_tickets->font_size = 24;
     m_tickets->focusable = true;
     m_tickets->pressed.connect(*this, [this] { open_tickets(); });
+    // The ticket button lies under the special draw; down from the normal one leads there too.
+    m_normal->set_focus_neighbor(FocusDirection::Down, m_tickets);
+    m_tickets->set_focus_neighbor(FocusDirection::Up, m_special);
 
     m_title = add<element_ScreenTitle>(g, "GACHA_TITLE");
     m_title->back.connect(*this, [this] {
