@@ -432,4 +432,11 @@ TEST_F(CardScreensTest, AStoreItemOneCoinShortIsDisabledWhenTheStoreOpens)
     auto* s = open<Store>("Store");
     for (element_StoreItem* it : s->items("star_coins")) EXPECT_TRUE(it->disabled) << it->item_type;
     for (element_StoreItem* it : s->items("gacha_stickers")) EXPECT_FALSE(it->disabled) << it->item_type;
+    // With nothing to buy the keys still start from the section's button and reach the other.
+    EXPECT_EQ(focused(), "Tab_star_coins");
+    press("ui_right");
+    EXPECT_EQ(focused(), "Tab_gacha_stickers");
+    press("ui_accept");
+    EXPECT_TRUE(s->section_shown("gacha_stickers"));
+    EXPECT_EQ(focused(), "Item1");
 }

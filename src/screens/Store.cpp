@@ -111,7 +111,15 @@ void Store::ready()
     wait->align = Align::Center;
 
     refresh();
-    if (!g.is_android()) m_coin_items.front()->grab_focus();
+    if (!g.is_android()) focus_section(store::kStarCoinSection);
+}
+
+// The first item that can be bought, or the section's own button when none can.
+void Store::focus_section(const std::string& section)
+{
+    for (element_StoreItem* item : items(section))
+        if (item->grab_focus()) return;
+    (section == store::kStickerSection ? m_sticker_tab : m_coin_tab)->grab_focus();
 }
 
 void Store::refresh()
@@ -128,10 +136,7 @@ void Store::show_section(const std::string& section)
     g.audio->play_sfx("btn_change");
     m_coin_panel->visible = section == store::kStarCoinSection;
     m_sticker_panel->visible = section == store::kStickerSection;
-    if (g.is_android()) return;
-    const auto& list = items(section);
-    for (element_StoreItem* item : list)
-        if (item->grab_focus()) return;
+    if (!g.is_android()) focus_section(section);
 }
 
 void Store::on_item_pressed(element_StoreItem* item, const Json& data)

@@ -36,6 +36,8 @@ public:
     engine::Button* yes_button() const { return m_yes; }
 
 private:
+    void focus_section(const std::string& section);
+
     engine::Label* m_coins = nullptr;
     engine::Label* m_stickers = nullptr;
     engine::Button* m_coin_tab = nullptr;
