@@ -101,16 +101,17 @@ TEST(BandRules, AMemberPlaysOnceInABandExceptInTheSlotItAlreadyHolds)
     EXPECT_EQ(player_record::band_cards(p, 0), player_record::BandCards{});
 }
 
-TEST(BandRules, WritingASlotMendsABandListThatIsShortOrNoList)
+TEST(BandRules, WritingASlotMendsItsBandButNeverAddsBands)
 {
     Json p = Vars::default_player_record();
-    p["bands"] = Json::array({"not a band"});
-    cc::set_band_slot(p, 3, 5, "reded_live");
-    ASSERT_EQ(p["bands"].size(), 4u);
-    EXPECT_EQ(player_record::band_cards(p, 3)[5], "reded_live");
-    // The bands in between read as empty; the one that was no band is left to the save's repair.
-    EXPECT_EQ(player_record::band_cards(p, 1), player_record::BandCards{});
-    EXPECT_EQ(p["bands"][0], "not a band");
+    p["bands"] = Json::array({"not a band", Json::array({"reded_live"})});
+    cc::set_band_slot(p, 0, 5, "darozo_live");
+    cc::set_band_slot(p, 1, 3, "dud_schoolday");
+    cc::set_band_slot(p, 2, 0, "devoz_schoolday");
+    cc::set_band_slot(p, -1, 0, "devoz_schoolday");
+    ASSERT_EQ(p["bands"].size(), 2u);
+    EXPECT_EQ(p["bands"][0], Json::array({nullptr, nullptr, nullptr, nullptr, nullptr, "darozo_live"}));
+    EXPECT_EQ(p["bands"][1], Json::array({"reded_live", nullptr, nullptr, "dud_schoolday", nullptr, nullptr}));
 }
 
 TEST(TicketExchange, ATicketBuysOnlyAMissingCardOfItsRarity)

@@ -138,6 +138,21 @@ TEST_F(CardScreensTest, LeavingABandHalfMadeEmptiesItAndFiguresFollowTheSlots)
     EXPECT_TRUE(player_record::band_complete(player(), 3));
 }
 
+TEST_F(CardScreensTest, ASelectedBandTheRecordLacksOpensTheFirstBand)
+{
+    start();
+    for (int selected : {42, -3}) {
+        SCOPED_TRACE(selected);
+        player_record::set_selected_band(player(), selected);
+        auto* e = open<EditBand>("EditBand");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(player_record::selected_band(player()), 0);
+        EXPECT_TRUE(e->band_button(0)->button_pressed());
+        EXPECT_EQ(player()["bands"].size(), 10u);
+        EXPECT_TRUE(player_record::band_complete(player(), 0));
+    }
+}
+
 TEST_F(CardScreensTest, TheSlotListOffersTheAlbumOutsideTheBandAndKeepsAMemberOnce)
 {
     start();

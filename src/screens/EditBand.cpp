@@ -113,6 +113,10 @@ void EditBand::ready()
     m_viewer->mode = card_collection::kSelectMemberToBand;
     m_viewer->member_confirmed.connect(*this, [this](const std::string& res) { on_viewer_result(res); });
 
+    // A hand-edited save may select a band the record lacks: the first one is edited then.
+    if (const int s = player_record::selected_band(g.vars.player);
+        s < 0 || s >= player_record::band_count(g.vars.player))
+        player_record::set_selected_band(g.vars.player, 0);
     const int sel = player_record::selected_band(g.vars.player);
     if (sel >= 0 && sel < kBandsOffered) m_bands[std::size_t(sel)]->set_button_pressed(true);
     change_band(sel);

@@ -104,11 +104,8 @@ bool band_has_member(const Json& player, const std::string& name_member, int idx
 
 void set_band_slot(Json& player, int band, int slot, const std::optional<std::string>& id)
 {
-    if (band < 0 || slot < 0 || slot >= player_record::kBandSlots) return;
-    Json& bands = player["bands"];
-    if (!bands.is_array()) bands = Json::array();
-    while (bands.size() <= std::size_t(band)) bands.push_back(Json::array());
-    Json& entry = bands[std::size_t(band)];
+    if (band < 0 || band >= player_record::band_count(player) || slot < 0 || slot >= player_record::kBandSlots) return;
+    Json& entry = player["bands"][std::size_t(band)];
     if (!entry.is_array()) entry = Json::array();
     while (entry.size() < std::size_t(player_record::kBandSlots)) entry.push_back(nullptr);
     entry[std::size_t(slot)] = id ? Json(*id) : Json(nullptr);

@@ -42,7 +42,8 @@ std::string list_title_key(std::string_view mode);
 
 // Whether a filled slot of band `idx_band` holds a card of that member.
 bool band_has_member(const Json& player, const std::string& name_member, int idx_band);
-// Writes one slot of a band (none empties it); the band list is made whole first.
+// Writes one slot of a band of the record (none empties it), mending a short or broken slot
+// list first; a band the record does not hold is left alone.
 void set_band_slot(Json& player, int band, int slot, const std::optional<std::string>& id);
 void empty_band(Json& player, int band);
 
