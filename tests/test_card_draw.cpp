@@ -190,9 +190,13 @@ TEST_F(CardDrawTest, ANewCardIsPaidForSavedAndRevealedThenClosesWithoutAMessage)
     EXPECT_EQ(r->stars_shown(), 3);
     EXPECT_EQ(r->member_text(), "Darozo Dadurada");
     EXPECT_FALSE(game->audio->bgm_playing());
-    // Continue does nothing before the tap; the accept key taps.
+    // Continue does nothing before the tap, and back cannot leave the screen under the reveal;
+    // the accept key taps.
     r->continue_pressed();
     EXPECT_TRUE(r->visible);
+    press("ui_cancel");
+    EXPECT_FALSE(game->scene_changer->changing_scene);
+    EXPECT_TRUE(r->tap_area_shown());
     press("ui_accept");
     EXPECT_FALSE(r->tap_area_shown());
     EXPECT_FALSE(r->pre_show_shown());

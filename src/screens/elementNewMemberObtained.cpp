@@ -5,6 +5,7 @@
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
+#include "engine/Input.hpp"
 #include "engine/ui/Button.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "scripts/Audio.hpp"
@@ -141,6 +142,11 @@ void elementNewMemberObtained::continue_pressed()
     visible = false;
     m_pre_show->visible = true;
     closed.emit();
+}
+
+void elementNewMemberObtained::input(InputEvent& event)
+{
+    if (visible && event.type == InputEvent::Type::Action) event.handled = true;
 }
 
 bool elementNewMemberObtained::tap_area_shown() const { return visible && m_tap->visible; }

@@ -13,6 +13,7 @@ class AnimationPlayer;
 class Button;
 class Label;
 class Sprite;
+struct InputEvent;
 }  // namespace engine
 class Game;
 
@@ -28,6 +29,9 @@ public:
     void continue_pressed();
 
     engine::Signal<> closed;
+
+    // While shown the reveal keeps the menu keys: the screen beneath cannot be left through it.
+    void input(engine::InputEvent& event) override;
 
     bool tap_area_shown() const;
     bool continue_enabled() const;
