@@ -50,4 +50,37 @@ grep -q '"File is ok!"' "$work/second.out" || fail "the second launch did not fi
 score=$(python3 -c "import json,sys; print('%08d' % json.loads(sys.argv[1])['live_db']['example_song001']['score'][0])" "$player")
 tail -1 "$work/second.out" | grep -q "\"$score\"" || fail "song selection does not show the best score $score"
 tail -1 "$work/second.out" | grep -q '"FC"' || fail "song selection does not show FC"
-echo "2 passed, 0 failed"
+# Cards: a service whose normal draw can give only the four-star card, so the card drawn is new.
+kill "$svc" 2>/dev/null || true
+wait "$svc" 2>/dev/null || true
+sed -E 's/"simple": [0-9]+/"simple": 0/; /"stars": 4/ s/"simple": 0/"simple": 1/' "$src/server/service.json" >"$work/cards.json"
+"$build/server/encore-service" --config "$work/cards.json" --port 0 --cert "$work/certs/server.pem" \
+  --key "$work/certs/server-key.pem" --pack "$build/data.zip" >"$work/service2.out" 2>"$work/service2.log" &
+svc=$!
+for _ in $(seq 100); do
+  grep -q "listening on" "$work/service2.out" 2>/dev/null && break
+  sleep 0.1
+done
+port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$work/service2.out" | head -1)
+[[ -n $port ]] || { echo "the card service did not start"; cat "$work/service2.log"; exit 1; }
+url=https://127.0.0.1:$port
+game=("$build/encore" --headless --autoplay --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
+"${game[@]}" --script "$src/tests/scripts/road_cards.txt" >"$work/cards.out" 2>"$work/cards.err" || { grep -v Falta "$work/cards.err"; fail "cards launch"; }
+"${game[@]}" --script "$src/tests/scripts/road_cards_next.txt" >"$work/next.out" 2>"$work/next.err" || { grep -v Falta "$work/next.err"; fail "launch after the draw"; }
+python3 - "$work/cards.out" "$work/next.out" <<'PY' || fail "the cards launches left a wrong record"
+import json, sys
+lines = open(sys.argv[1]).read().splitlines()
+records = [json.loads(l) for l in lines if l.startswith('{"album_card"')]
+screens = [json.loads(l) for l in lines if l.startswith('[')]
+earned, drawn = records[0], records[1]
+assert earned["star_coins"] >= 250, earned["star_coins"]
+assert drawn["star_coins"] == earned["star_coins"] - 250, (earned["star_coins"], drawn["star_coins"])
+assert drawn["album_card"][-1] == "satanya_highwaytohell", drawn["album_card"]
+assert any("Highway to Hell" in t for t in screens[-1]), screens[-1]
+after = [json.loads(l) for l in open(sys.argv[2]).read().splitlines() if l.startswith('{"album_card"')][-1]
+assert after["album_card"] == drawn["album_card"], after["album_card"]
+assert after["bands"][0][0] == "satanya_highwaytohell", after["bands"][0]
+assert after["star_coins"] == drawn["star_coins"], after["star_coins"]
+print("cards: coins", earned["star_coins"], "->", after["star_coins"], "band 1", after["bands"][0])
+PY
+echo "3 passed, 0 failed"

@@ -228,9 +228,12 @@ void main_coming_soon(OverlayInputTest& t)
 {
     auto* m = t.open<MainScr>("MainScr");
     ASSERT_NE(m, nullptr);
-    t.press("ui_down");
-    t.press("ui_right");
-    ASSERT_TRUE(m->button("album")->has_focus());
+    const std::pair<const char*, const char*> later[] = {
+        {"story", "SelectStory"}, {"event", "SelectStory_Chapter"}, {"options", "Options"}};
+    const auto missing = std::find_if(std::begin(later), std::end(later),
+                                      [&](const auto& mode) { return !t.game->screens.has(mode.second); });
+    ASSERT_NE(missing, std::end(later)) << "every mode has its screen now: this case needs another message";
+    ASSERT_TRUE(m->button(missing->first)->grab_focus());
     t.press("ui_accept");
     ASSERT_EQ(t.game->error_msg->text(), t.game->tr("COMINGSOON"));
 }

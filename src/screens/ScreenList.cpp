@@ -1,7 +1,11 @@
 #include "screens/About.hpp"
+#include "screens/AlbumCards.hpp"
 #include "screens/CheckSaveData.hpp"
 #include "screens/DevScreen.hpp"
 #include "screens/DevStage.hpp"
+#include "screens/EditBand.hpp"
+#include "screens/Gacha.hpp"
+#include "screens/GachaTicket.hpp"
 #include "screens/Help.hpp"
 #include "screens/LiveClearedRewards.hpp"
 #include "screens/MainScr.hpp"
@@ -12,6 +16,7 @@
 #include "screens/SelectSongScr.hpp"
 #include "screens/SongResults.hpp"
 #include "screens/SplashScreen.hpp"
+#include "screens/Store.hpp"
 
 void register_screens(ScreenRegistry& r)
 {
@@ -29,4 +34,9 @@ void register_screens(ScreenRegistry& r)
     r.add("SongResults", [](Game& g) { return std::make_unique<SongResults>(g); });
     r.add("LiveClearedRewards", [](Game& g) { return std::make_unique<LiveClearedRewards>(g); });
     r.add("Scenario", [](Game& g) { return std::make_unique<Scenario>(g); });
+    r.add("EditBand", [](Game& g) { return std::make_unique<EditBand>(g); });
+    r.add("AlbumCards", [](Game& g) { return std::make_unique<AlbumCards>(g); });
+    r.add("Gacha", [](Game& g) { return std::make_unique<Gacha>(g); });
+    r.add("GachaTicket", [](Game& g) { return std::make_unique<GachaTicket>(g); });
+    r.add("Store", [](Game& g) { return std::make_unique<Store>(g); });
 }
