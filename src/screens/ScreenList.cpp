@@ -5,6 +5,10 @@
 #include "screens/Help.hpp"
 #include "screens/LiveClearedRewards.hpp"
 #include "screens/MainScr.hpp"
+#include "screens/Options.hpp"
+#include "screens/Options_AddMapping.hpp"
+#include "screens/Options_Calibration.hpp"
+#include "screens/Options_Controls.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/ScrDownloadData.hpp"
 #include "screens/Screen.hpp"
@@ -29,4 +33,8 @@ void register_screens(ScreenRegistry& r)
     r.add("SongResults", [](Game& g) { return std::make_unique<SongResults>(g); });
     r.add("LiveClearedRewards", [](Game& g) { return std::make_unique<LiveClearedRewards>(g); });
     r.add("Scenario", [](Game& g) { return std::make_unique<Scenario>(g); });
+    r.add("Options", [](Game& g) { return std::make_unique<Options>(g); });
+    r.add("Options_Controls", [](Game& g) { return std::make_unique<Options_Controls>(g); });
+    r.add("Options_AddMapping", [](Game& g) { return std::make_unique<Options_AddMapping>(g); });
+    r.add("Options_Calibration", [](Game& g) { return std::make_unique<Options_Calibration>(g); });
 }
