@@ -104,6 +104,8 @@ void Options_Calibration::ready()
 
 bool Options_Calibration::running() const { return m_player && m_player->is_playing(); }
 
+double Options_Calibration::track_position() const { return m_player->playback_position(); }
+
 double Options_Calibration::position_at(double time) const
 {
     return m_player->playback_position() - (game().app.frame_time() - time);

@@ -41,6 +41,8 @@ public:
     void go_back();
 
     bool running() const;
+    // Seconds into the click track heard now.
+    double track_position() const;
     const std::vector<double>& errors_ms() const { return m_errors; }
     const std::optional<audio_offset::TapStats>& result() const { return m_result; }
     engine::Button* apply_button() const { return m_apply; }

@@ -72,7 +72,7 @@ void Options_Controls::build_keyboard_picture(Node* parent)
         mark->color = {40, 20, 40, 255};
         m_caps[sc] = {r, mark};
     };
-    const float w = 58, h = 52, gap = 6;
+    const float w = 58, h = 48, gap = 6;
     cap(SDL_SCANCODE_TAB, {40, 20}, {86, h});
     for (int row = 0; row < 3; ++row)
         for (int i = 0; i < 10; ++i)
