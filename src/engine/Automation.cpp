@@ -23,10 +23,10 @@ struct Arity {
     int min, max;
 };
 constexpr Arity kVerbs[] = {
-    {"wait", 1, 1},     {"wait_frames", 1, 1}, {"wait_screen", 1, 2},   {"press", 1, 3}, {"release", 1, 3},
-    {"tap", 1, 1},      {"type", 0, 1000},     {"key", 1, 1},           {"touch", 2, 2}, {"touch_down", 2, 2},
-    {"touch_up", 2, 2}, {"drag", 4, 5},        {"expect_screen", 1, 1}, {"print", 1, 1}, {"screenshot", 1, 1},
-    {"quit", 0, 1},     {"echo", 0, 1000},
+    {"wait", 1, 1},     {"wait_frames", 1, 1}, {"wait_screen", 1, 2},   {"press", 1, 3},  {"release", 1, 3},
+    {"tap", 1, 1},      {"type", 0, 1000},     {"key", 1, 1},           {"touch", 2, 2},  {"touch_down", 2, 2},
+    {"touch_up", 2, 2}, {"drag", 4, 5},        {"expect_screen", 1, 1}, {"print", 1, 1},  {"screenshot", 1, 1},
+    {"quit", 0, 1},     {"echo", 0, 1000},     {"key_down", 1, 3},      {"key_up", 1, 3},
 };
 
 SDL_Keycode key_named(const std::string& name) { return SDL_GetKeyFromName(name.c_str()); }
@@ -106,6 +106,12 @@ std::optional<std::vector<AutomationCommand>> Automation::parse(const std::strin
             return bad("timeout must be a number");
         if (c.verb == "quit" && c.args.size() == 1 && !to_number(c.args[0])) return bad("exit code must be a number");
         if (c.verb == "key" && key_named(c.args[0]) == SDLK_UNKNOWN) return bad("unknown key name " + c.args[0]);
+        if (c.verb == "key_down" || c.verb == "key_up") {
+            if (SDL_GetScancodeFromName(c.args[0].c_str()) == SDL_SCANCODE_UNKNOWN)
+                return bad("unknown key name " + c.args[0]);
+            if (c.args.size() > 1 && (c.args.size() != 3 || c.args[1] != "at" || !to_number(c.args[2])))
+                return bad("expected: " + c.verb + " KEY [at SONG_SECONDS]");
+        }
         out.push_back(std::move(c));
     }
     return out;
@@ -199,6 +205,24 @@ bool Automation::run_command(const AutomationCommand& c)
             return true;
         }
         inject_action(a[0], pressed, now);
+        return true;
+    }
+    if (c.verb == "key_down" || c.verb == "key_up") {
+        // A key of the keyboard: the key event and the actions its bindings raise, as the device gives them.
+        double stamp = now;
+        if (a.size() == 3) {
+            double at = *to_number(a[2]);
+            std::optional<double> song = m_hooks.song_clock ? m_hooks.song_clock() : std::nullopt;
+            if (!song || *song < at) return false;
+            stamp = now - (*song - at);
+        }
+        SDL_Event ev{};
+        ev.type = c.verb == "key_down" ? SDL_KEYDOWN : SDL_KEYUP;
+        ev.key.keysym.scancode = SDL_GetScancodeFromName(a[0].c_str());
+        ev.key.keysym.sym = SDL_GetKeyFromScancode(ev.key.keysym.scancode);
+        std::vector<InputEvent> out;
+        m_app.input().translate(ev, stamp, out);
+        for (auto& e : out) m_app.inject(std::move(e));
         return true;
     }
     if (c.verb == "tap") {
