@@ -34,13 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{
             "# comment\n\nwait 1.5\nwait 30f\nwait_frames 2\ntap ui_accept\npress n1 at 12.5\nrelease n1 at 12.75\n"
             "type Ana María\nkey Backspace\ntouch 10 20\ndrag 0 0 100 0 0.5\nexpect_screen MainScr\n"
-            "wait_screen MainScr 3\nprint player\nscreenshot a.png\nquit 0\n",
+            "wait_screen MainScr 3\nprint player\nscreenshot a.png\nkey_down Tab\nkey_up Q at 2.5\nquit 0\n",
             nullptr},
         ScriptCase{"wait\r\n", "line 1"}, ScriptCase{"wait 1\nfly away\n", "line 2: unknown command 'fly'"},
         ScriptCase{"wait soon\n", "not a number"}, ScriptCase{"touch 1\n", "wrong number of arguments"},
         ScriptCase{"press n1 at\n", "expected: press ACTION"}, ScriptCase{"press n1 on 3\n", "expected"},
         ScriptCase{"key NotAKey\n", "unknown key name"}, ScriptCase{"drag 1 2 3 x\n", "coordinates"},
-        ScriptCase{"quit now\n", "exit code"}),
+        ScriptCase{"quit now\n", "exit code"}, ScriptCase{"key_down Nope\n", "unknown key name Nope"},
+        ScriptCase{"key_up Q on 3\n", "expected: key_up KEY"}),
     test_support::CaseName());
 
 TEST(AutomationParse, KeepsTheRestOfTheLineForTyping)

@@ -1,5 +1,6 @@
 // The options screen, the controls and mapping screens, the audio offset calibration, the lane
 // keys and the fullscreen key, on a headless game.
+#include "engine/Automation.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Error.hpp"
 #include "engine/Ini.hpp"
@@ -533,6 +534,22 @@ TEST_F(OptionsTest, RebindingALaneSwapsStoresAndPlaysWithTheNewKey)
     c->reset_button()->pressed.emit();
     EXPECT_EQ(game->config->get_string("controls", "key_n1"), "S");
     EXPECT_EQ(app->input().keys_of("n2"), std::vector<SDL_Scancode>{SDL_SCANCODE_D});
+}
+
+TEST_F(OptionsTest, ScriptKeysGoThroughTheBindings)
+{
+    start();
+    auto keys = key_bindings::defaults();
+    key_bindings::assign(keys, key_bindings::slot_index("n1"), SDL_SCANCODE_Q);
+    key_bindings::apply(app->input(), keys);
+    engine::Automation script(*app, {});
+    ASSERT_TRUE(script.load("key_down Q\nwait_frames 2\nkey_up Q\nkey_down S\n", nullptr));
+    frames(2);
+    EXPECT_TRUE(app->input().is_action_pressed("n1"));
+    frames(4);
+    EXPECT_FALSE(app->input().is_action_pressed("n1"));
+    // S no longer belongs to any lane.
+    for (const char* lane : {"n1", "n2", "n3", "n4", "n5", "n6"}) EXPECT_FALSE(app->input().is_action_pressed(lane));
 }
 
 TEST_F(OptionsTest, StoredKeysAreAppliedAtStart)
