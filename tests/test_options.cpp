@@ -81,18 +81,6 @@ protected:
         ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
         ASSERT_EQ(save.make_savedata("Options Tester"), engine::OK);
     }
-    template <class T>
-    T* open(const std::string& name)
-    {
-        EXPECT_EQ(game->replace_screen(name), engine::OK);
-        frames(2);
-        return dynamic_cast<T*>(game->current_screen());
-    }
-    std::string after_change()
-    {
-        for (int i = 0; i < 600 && game->scene_changer->changing_scene; ++i) frames(1);
-        return game->current_screen_name();
-    }
     fs::path cfg() const { return dir / "config" / "settings.cfg"; }
     // A key as the keyboard sends it: the key event, then the action it raises, one stroke.
     void keyboard_key(SDL_Keycode k, const std::string& action)

@@ -64,6 +64,12 @@ void Options_Calibration::ready()
     late->width = kStripWidth / 2;
     late->align = Align::Right;
     m_ticks = add<Node>("Ticks");
+    m_uneven = add<Label>("Uneven", g.tr("CAL_UNEVEN"), 17);
+    m_uneven->position = {340, 522};
+    m_uneven->width = 600;
+    m_uneven->align = Align::Center;
+    m_uneven->color = {255, 150, 200, 255};
+    m_uneven->visible = false;
 
     m_taps = add<Label>("Taps", "", 22);
     m_taps->position = {140, 540};
@@ -145,6 +151,8 @@ void Options_Calibration::show_result()
     Game& g = game();
     m_taps->text =
         g.translation.tr_format("CAL_TAPS", {std::to_string(m_errors.size()), std::to_string(audio_offset::kMinTaps)});
+    // Taps this far apart measure little: the player is told, and may still use the result.
+    m_uneven->visible = m_result && m_result->spread_ms > kUnevenMs;
     if (m_result)
         m_result_label->text = g.translation.tr_format(
             "CAL_RESULT", {ms_text(m_result->offset_ms), std::to_string(std::lround(m_result->spread_ms))});

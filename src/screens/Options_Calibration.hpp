@@ -24,6 +24,8 @@ public:
     static constexpr double kBpm = 100;
     static constexpr int kBeats = 40;
     static constexpr double kLeadIn = 1.0;
+    // A spread of the taps above this many milliseconds is called uneven.
+    static constexpr double kUnevenMs = 40;
 
     explicit Options_Calibration(Game& game);
     ~Options_Calibration() override;
@@ -65,6 +67,7 @@ private:
     engine::Sprite* m_marker = nullptr;
     engine::Node* m_ticks = nullptr;
     engine::Label* m_taps = nullptr;
+    engine::Label* m_uneven = nullptr;
     engine::Label* m_result_label = nullptr;
     engine::Label* m_current = nullptr;
     engine::Button* m_start = nullptr;

@@ -143,6 +143,12 @@ void Options_Controls::build_layout()
     picture->position = {60, 204};
     build_keyboard_picture(picture);
     build_gamepad_picture(picture);
+    // Without icons the pads of a live no longer read keys: the player should know.
+    m_hidden_note = picture->add<Label>("HiddenNote", g.tr("CTRL_HIDDEN_NOTE"), 22);
+    m_hidden_note->position = {80, 100};
+    m_hidden_note->width = 1000;
+    m_hidden_note->align = Align::Center;
+    m_hidden_note->color = {220, 210, 240, 255};
 
     auto* keys_caption = add<Label>("KeysCaption", g.tr("CTRL_KEYS"), 22);
     keys_caption->position = {60, 466};
@@ -187,6 +193,7 @@ void Options_Controls::ready()
     show_keys();
     m_keyboard->visible = m_layout == "key";
     m_gamepad->visible = m_layout == "play" || m_layout == "xbox";
+    m_hidden_note->visible = m_layout == "hidden";
     if (Button* b = layout_button(m_layout)) {
         b->set_button_pressed(true);
         if (!g.is_android()) b->grab_focus();

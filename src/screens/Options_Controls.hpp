@@ -66,6 +66,7 @@ private:
     engine::Node* m_keyboard = nullptr;
     engine::Node* m_gamepad = nullptr;
     engine::Label* m_hint = nullptr;
+    engine::Label* m_hidden_note = nullptr;
     engine::Button* m_reset = nullptr;
     engine::Button* m_mapping = nullptr;
 };
