@@ -338,6 +338,41 @@ TEST_F(OptionsTest, SectionsShowOneAtATime)
     EXPECT_NE(o->folder_text().find(Options::shown_folder(game->vars.user_path_root, false)), std::string::npos);
 }
 
+TEST_F(OptionsTest, KeysReachEveryControlOfTheLiveSectionAndTheControlsPage)
+{
+    start();
+    auto* o = open<Options>("Options");
+    ASSERT_NE(o, nullptr);
+    press("ui_down");
+    press("ui_accept");
+    ASSERT_EQ(o->visible_section(), "live");
+    auto focused = [&] {
+        auto* n = app->tree().focus_owner();
+        return n ? n->name() : std::string("(none)");
+    };
+    press("ui_right");
+    EXPECT_EQ(focused(), "Slider_alpha_char");
+    for (const char* next : {"Slider_stage_alpha", "Slider_notes_velocity", "Slider_audio_offset", "VisualFx",
+                             "DynamicCamera", "PadArea_curve"}) {
+        press("ui_down");
+        EXPECT_EQ(focused(), next);
+    }
+    press("ui_right");
+    EXPECT_EQ(focused(), "PadArea_rect");
+    // And on the controls page, from the layouts down to the gamepad button.
+    open<Options_Controls>("Options_Controls");
+    EXPECT_EQ(focused(), "Layout_key");
+    const char* steps[][2] = {{"ui_down", "Key_n1"}, {"ui_down", "ResetKeys"}, {"ui_up", "Key_n1"}};
+    for (const auto& step : steps) {
+        press(step[0]);
+        EXPECT_EQ(focused(), step[1]);
+    }
+    for (int i = 0; i < 6; ++i) press("ui_right");
+    EXPECT_EQ(focused(), "Key_pause");
+    press("ui_down");
+    EXPECT_EQ(focused(), "GamepadProblem");
+}
+
 TEST(OptionsFolder, SlashesFollowTheSystem)
 {
     EXPECT_EQ(Options::shown_folder("C:\\Users\\me/Documents/Encore", false), "C:/Users/me/Documents/Encore");

@@ -256,6 +256,50 @@ void Options::build_layout()
     m_title->back.connect(*this, [this] { go_back(); });
 }
 
+void Options::link_focus()
+{
+    // The live section mixes narrow sliders with wide boxes, which the nearest-control rule would
+    // skip over: every section gets an explicit order from top to bottom.
+    auto chain = [](std::vector<Control*> list) {
+        for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+            list[i]->set_focus_neighbor(FocusDirection::Down, list[i + 1]);
+            list[i + 1]->set_focus_neighbor(FocusDirection::Up, list[i]);
+        }
+    };
+    std::vector<Control*> audio;
+    for (const auto& v : kVolumeKeys) audio.push_back(m_sliders[v[0]]);
+    chain(audio);
+    chain({m_sliders["alpha_char"], m_sliders["stage_alpha"], m_sliders["notes_velocity"], m_sliders["audio_offset"],
+           m_fx, m_camera, m_pad_buttons["curve"]});
+    chain({m_name, m_email});
+    Slider* offset = m_sliders["audio_offset"];
+    offset->set_focus_neighbor(FocusDirection::Right, m_calibrate);
+    m_calibrate->set_focus_neighbor(FocusDirection::Left, offset);
+    m_calibrate->set_focus_neighbor(FocusDirection::Up, m_sliders["notes_velocity"]);
+    m_calibrate->set_focus_neighbor(FocusDirection::Down, m_fx);
+    m_pad_buttons["curve"]->set_focus_neighbor(FocusDirection::Right, m_pad_buttons["rect"]);
+    m_pad_buttons["rect"]->set_focus_neighbor(FocusDirection::Left, m_pad_buttons["curve"]);
+    m_pad_buttons["rect"]->set_focus_neighbor(FocusDirection::Up, m_camera);
+    m_first["audio"] = audio.front();
+    m_first["live"] = m_sliders["alpha_char"];
+    m_first["data"] = m_name;
+}
+
+void Options::show_section(const std::string& option)
+{
+    for (auto& [name, node] : m_sections) node->visible = name == option;
+    // Right from the left column goes into the section shown; up from its top comes back.
+    Control* first = m_first[option];
+    for (auto& [name, b] : m_section_buttons) b->set_focus_neighbor(FocusDirection::Right, first);
+    m_lang_button->set_focus_neighbor(FocusDirection::Right, first);
+    m_fullscreen->set_focus_neighbor(FocusDirection::Right, first);
+    first->set_focus_neighbor(FocusDirection::Up, m_section_buttons[option]);
+    for (Control* c :
+         {static_cast<Control*>(m_fx), static_cast<Control*>(m_camera), static_cast<Control*>(m_pad_buttons["curve"]),
+          static_cast<Control*>(m_name), static_cast<Control*>(m_email)})
+        c->set_focus_neighbor(FocusDirection::Left, m_section_buttons[option]);
+}
+
 void Options::relabel()
 {
     Game& g = game();
@@ -308,7 +352,8 @@ void Options::ready()
     Game& g = game();
     build_layout();
     fill();
-    for (auto& [name, node] : m_sections) node->visible = name == "audio";
+    link_focus();
+    show_section("audio");
     m_fullscreen->visible = !g.is_android();
     m_section_buttons["controls"]->visible = !g.is_android();
     if (!g.is_android()) m_section_buttons["audio"]->grab_focus();
@@ -370,7 +415,7 @@ void Options::choose_section(const std::string& option)
         g.scene_changer->change_scene("Options_Controls");
         return;
     }
-    for (auto& [name, node] : m_sections) node->visible = name == option;
+    show_section(option);
 }
 
 void Options::set_visual_fx_disabled(bool on)

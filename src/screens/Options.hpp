@@ -18,6 +18,7 @@
 namespace engine {
 class Button;
 class CheckBox;
+class Control;
 class Label;
 class LineEdit;
 class Node;
@@ -80,6 +81,8 @@ private:
     void build_layout();
     void fill();
     void relabel();
+    void link_focus();
+    void show_section(const std::string& option);
     void update_bonus();
     void update_offset_label(double ms);
     engine::Label* text(engine::Node* parent, const std::string& name, const std::string& key, int size);
@@ -96,6 +99,8 @@ private:
     std::map<std::string, engine::Slider*> m_sliders;
     std::map<std::string, engine::Label*> m_values;
     std::map<std::string, engine::Button*> m_pad_buttons;
+    // The top control of each section, where the focus enters it.
+    std::map<std::string, engine::Control*> m_first;
     engine::CheckBox* m_fx = nullptr;
     engine::CheckBox* m_camera = nullptr;
     engine::CheckBox* m_fullscreen = nullptr;

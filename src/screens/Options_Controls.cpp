@@ -181,6 +181,12 @@ void Options_Controls::build_layout()
     m_mapping->position = {800, 620};
     m_mapping->font_size = 21;
     m_mapping->pressed.connect(*this, [this] { open_mapping(); });
+    // The key row is wider than the two buttons under it: down from any key reaches one of them.
+    for (int i = 0; i < key_bindings::kSlots; ++i)
+        m_key_buttons[key_bindings::slots()[i].id]->set_focus_neighbor(FocusDirection::Down,
+                                                                       i < 4 ? m_reset : m_mapping);
+    m_reset->set_focus_neighbor(FocusDirection::Up, m_key_buttons["n1"]);
+    m_mapping->set_focus_neighbor(FocusDirection::Up, m_key_buttons["n6"]);
     add<KeyCatcher>([this](InputEvent& ev) { catch_key(ev); });
 }
 
