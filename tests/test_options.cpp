@@ -148,10 +148,14 @@ TEST_F(OptionsTest, FillingTheControlsChangesNoSetting)
     c.set_conf_value("live", "audio_offset_ms", -42.0);
     c.set_conf_value("misc", "lang", std::string("es"));
     game->translation.set_locale("es");
+    game->vars.player.erase("email");
     const std::string before = read_all(cfg());
+    const std::string record = game->vars.player.dump();
     auto* o = open<Options>("Options");
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(read_all(cfg()), before);
+    EXPECT_EQ(game->vars.player.dump(), record);
+    EXPECT_EQ(o->email_field()->text(), "");
     EXPECT_DOUBLE_EQ(o->slider("effects_ui")->value(), 0.735);
     EXPECT_DOUBLE_EQ(o->slider("audio_offset")->value(), -42);
     EXPECT_TRUE(o->camera_box()->is_checked());

@@ -72,8 +72,8 @@ std::optional<int> Options::bonus_percent(double v, double min, double max)
 {
     if (max == min) return std::nullopt;
     const double p = 118 + v / ((min - max) / 100);
-    // A hair of tolerance, so 0.3 s gives its 100 % whatever the rounding of the division.
     if (p < 80) return std::nullopt;
+    // A hair of tolerance, so a percentage that is whole on paper is not cut by the division's rounding.
     return int(std::floor(p + 1e-9));
 }
 
@@ -341,8 +341,9 @@ void Options::fill()
     if (Button* b = pad_area_button(pad_mode == "rect" ? "rect" : "curve")) b->set_button_pressed(true);
     m_fullscreen->set_checked(g.app.fullscreen());
     m_name->set_text(player_record::player_name(g.vars.player));
-    const Json& email = g.vars.player["email"];
-    m_email->set_text(email.is_string() ? email.get<std::string>() : std::string());
+    // Looked up, not indexed: a record without an e-mail is left without one.
+    const auto email = g.vars.player.find("email");
+    m_email->set_text(email != g.vars.player.end() && email->is_string() ? email->get<std::string>() : std::string());
     relabel();
     m_filling = false;
 }

@@ -213,13 +213,13 @@ void Options_Controls::show_keys()
         m_key_buttons[slot]->text = slot == m_waiting ? "..." : key_bindings::key_label(m_keys[i]);
     }
     for (auto& [sc, cap] : m_caps) {
-        static_cast<ColorRect*>(cap.first)->color = kCap;
+        cap.first->color = kCap;
         cap.second->text.clear();
     }
     for (int i = 0; i < key_bindings::kSlots; ++i) {
         auto it = m_caps.find(m_keys[i]);
         if (it == m_caps.end()) continue;
-        static_cast<ColorRect*>(it->second.first)->color = kCapBound;
+        it->second.first->color = kCapBound;
         it->second.second->text = slot_mark(i);
     }
 }

@@ -12,6 +12,7 @@
 
 namespace engine {
 class Button;
+class ColorRect;
 class Label;
 class Node;
 }  // namespace engine
@@ -62,7 +63,7 @@ private:
     std::map<std::string, engine::Button*> m_layout_buttons;
     std::map<std::string, engine::Button*> m_key_buttons;
     // The key caps of the keyboard picture by key, with the label naming the slot on each.
-    std::map<SDL_Scancode, std::pair<engine::Node*, engine::Label*>> m_caps;
+    std::map<SDL_Scancode, std::pair<engine::ColorRect*, engine::Label*>> m_caps;
     engine::Node* m_keyboard = nullptr;
     engine::Node* m_gamepad = nullptr;
     engine::Label* m_hint = nullptr;
