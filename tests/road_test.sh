@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The whole road of a live, on the real game and the real game web service, twice: a first launch
-# that names the player, downloads the data pack and plays a song with the bot to its rewards, and
-# a second launch that loads that save and finds the pack and the best score.
-#   usage: road_test.sh BUILD_DIR SOURCE_DIR
+# The whole road of a live, on the real game and the real game web service: a first launch that
+# names the player, downloads the data pack and plays a song with the bot to its rewards; a second
+# launch that loads that save and finds the pack and the best score; a third that switches the
+# language and the lane keys in the options; and a fourth that finds both and plays the song with
+# those keys.
+#   usage: road_test.sh BUILD_DIR SOURCE_DIR   (KEEP=1 keeps the work folder to look at)
 set -euo pipefail
 build=$1
 src=$2
