@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The whole road of a live, on the real game and the real game web service, twice: a first launch
-# that names the player, downloads the data pack and plays a song with the bot to its rewards, and
-# a second launch that loads that save and finds the pack and the best score.
-#   usage: road_test.sh BUILD_DIR SOURCE_DIR
+# The whole road of a live, on the real game and the real game web service: a first launch that
+# names the player, downloads the data pack and plays a song with the bot to its rewards; a second
+# launch that loads that save and finds the pack and the best score; a third that switches the
+# language and the lane keys in the options; and a fourth that finds both and plays the song with
+# those keys.
+#   usage: road_test.sh BUILD_DIR SOURCE_DIR   (KEEP=1 keeps the work folder to look at)
 set -euo pipefail
 build=$1
 src=$2
 work=$(mktemp -d)
-trap 'kill "$svc" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "$svc" 2>/dev/null || true; [[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
 mkdir -p "$work/home/Documents"
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 
@@ -23,6 +25,7 @@ port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$work/service.out" |
 [[ -n $port ]] || { echo "the service did not start"; cat "$work/service.log"; exit 1; }
 url=https://127.0.0.1:$port
 game=("$build/encore" --headless --autoplay --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
+player_game=("$build/encore" --headless --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
 
 fail() { echo "FAILED: $1"; exit 1; }
 
@@ -65,6 +68,7 @@ port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$work/service2.out" 
 [[ -n $port ]] || { echo "the card service did not start"; cat "$work/service2.log"; exit 1; }
 url=https://127.0.0.1:$port
 game=("$build/encore" --headless --autoplay --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
+player_game=("$build/encore" --headless --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
 "${game[@]}" --script "$src/tests/scripts/road_cards.txt" >"$work/cards.out" 2>"$work/cards.err" || { grep -v Falta "$work/cards.err"; fail "cards launch"; }
 "${game[@]}" --script "$src/tests/scripts/road_cards_next.txt" >"$work/next.out" 2>"$work/next.err" || { grep -v Falta "$work/next.err"; fail "launch after the draw"; }
 python3 - "$work/cards.out" "$work/next.out" <<'PY' || fail "the cards launches left a wrong record"
@@ -83,4 +87,50 @@ assert after["bands"][0][0] == "satanya_highwaytohell", after["bands"][0]
 assert after["star_coins"] == drawn["star_coins"], after["star_coins"]
 print("cards: coins", earned["star_coins"], "->", after["star_coins"], "band 1", after["bands"][0])
 PY
-echo "3 passed, 0 failed"
+
+# A third launch changes the language and the lane keys in the options; a fourth finds both and
+# plays the song on Easy with the new keys, pressed as a keyboard presses them.
+"${game[@]}" --script "$src/tests/scripts/road_options.txt" >"$work/third.out" 2>"$work/third.err" || { grep -v Falta "$work/third.err"; fail "third launch"; }
+tail -1 "$work/third.out" | grep -q '"Puntos de evento"' || fail "the main screen does not speak Spanish after the switch"
+cfg=$XDG_DATA_HOME/Encore/settings.cfg
+for want in 'lang="es"' 'key_n1="Q"' 'key_n2="F"' 'key_n3="D"' 'key_n4="U"' 'key_n5="I"' 'key_n6="O"'; do
+  grep -qF "$want" "$cfg" || fail "settings.cfg lacks $want"
+done
+python3 - "$src" "$work/keys.txt" <<'PY' || fail "no key presses made from the chart"
+import sys
+src, out = sys.argv[1], sys.argv[2]
+sys.path.insert(0, src + "/tools/assets/lib")
+import formats
+chart = formats.parse_midi(open(src + "/res/live_songs/neon_boulevard/notes.mid", "rb").read())
+# Easy plays lanes 1, 3, 4 and 6, on the note numbers 29, 27, 26 and 24; their new keys.
+keys = {29: "Q", 27: "D", 26: "U", 24: "O"}
+events = []
+for number, key in keys.items():
+    notes = [(on, off) for on, off, n in chart["notes"] if n == number]
+    for i, (on, off) in enumerate(notes):
+        release = off if off - on > 0.20 else on + 0.05
+        if i + 1 < len(notes) and release >= notes[i + 1][0]:
+            release = (on + notes[i + 1][0]) / 2
+        events += [(on, "key_down", key), (release, "key_up", key)]
+events.sort(key=lambda e: e[0])
+with open(out, "w") as f:
+    for t, verb, key in events:
+        f.write(f"{verb} {key} at {t:.6f}\n")
+    f.write("wait_screen SongResults 400\nprint live\nquit\n")
+print(len(events) // 2, "notes to play")
+PY
+cat "$src/tests/scripts/road_keys_head.txt" "$work/keys.txt" >"$work/fourth.txt"
+"${player_game[@]}" --script "$work/fourth.txt" >"$work/fourth.out" 2>"$work/fourth.err" || { grep -v Falta "$work/fourth.err"; fail "fourth launch"; }
+grep -q '"Puntos de evento"' "$work/fourth.out" || fail "the fourth launch lost the language"
+live=$(grep '^{"active_skill"' "$work/fourth.out" | tail -1)
+python3 - "$live" "$(cat "$work/fourth.out")" <<'PY' || fail "the live played with the new keys went wrong"
+import json, sys
+live = json.loads(sys.argv[1])
+screens = [json.loads(l) for l in sys.argv[2].splitlines() if l.startswith("[")]
+stage = screens[-1]
+assert all(k in stage for k in ("Q", "D", "U", "O")), stage
+notes = live["notes"]
+assert notes[4] == 0 and notes[0] > 0, notes
+print("fourth launch: the new keys played", sum(notes), "notes, judged", notes)
+PY
+echo "5 passed, 0 failed"

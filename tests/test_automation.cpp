@@ -36,13 +36,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{
             "# comment\n\nwait 1.5\nwait 30f\nwait_frames 2\ntap ui_accept\npress n1 at 12.5\nrelease n1 at 12.75\n"
             "type Ana María\nkey Backspace\ntouch 10 20\ndrag 0 0 100 0 0.5\nexpect_screen MainScr\n"
-            "wait_screen MainScr 3\nprint player\nscreenshot a.png\nquit 0\n",
+            "wait_screen MainScr 3\nprint player\nscreenshot a.png\nkey_down Tab\nkey_up Q at 2.5\nquit 0\n",
             nullptr},
         ScriptCase{"wait\r\n", "line 1"}, ScriptCase{"wait 1\nfly away\n", "line 2: unknown command 'fly'"},
         ScriptCase{"wait soon\n", "not a number"}, ScriptCase{"touch 1\n", "wrong number of arguments"},
         ScriptCase{"press n1 at\n", "expected: press ACTION"}, ScriptCase{"press n1 on 3\n", "expected"},
         ScriptCase{"key NotAKey\n", "unknown key name"}, ScriptCase{"drag 1 2 3 x\n", "coordinates"},
-        ScriptCase{"quit now\n", "exit code"}),
+        ScriptCase{"quit now\n", "exit code"}, ScriptCase{"key_down Nope\n", "unknown key name Nope"},
+        ScriptCase{"key_up Q on 3\n", "expected: key_up KEY"}),
     test_support::CaseName());
 
 TEST(AutomationParse, KeepsTheRestOfTheLineForTyping)
@@ -66,28 +67,32 @@ class AutomationTimedPress : public ::testing::TestWithParam<TimedPressCase> {};
 TEST_P(AutomationTimedPress, WaitsForItsMomentAndFailsWhenItCannotCome)
 {
     const TimedPressCase& c = GetParam();
-    engine::AppOptions o;
-    o.headless = true;
-    o.fps = 60;
-    engine::App app(o);
-    ASSERT_TRUE(app.init());
-    engine::AutomationHooks hooks;
-    hooks.song_clock = [&] { return c.clock(app.frame_time()); };
-    std::string console;
-    engine::set_console_sink([&](std::string_view line) { console += std::string(line) + "\n"; });
-    Automation script(app, hooks);
-    ASSERT_TRUE(script.load("press n1 at 5\n", nullptr));
-    // Ninety seconds of frames: far past the moment and the time-out, whichever applies.
-    for (int i = 0; i < 90 * 60 && !app.quitting(); ++i) app.step_frame();
-    EXPECT_EQ(script.failed(), c.fails);
-    EXPECT_EQ(app.quitting(), c.fails);
-    if (c.fails) {
-        // It gave up soon after the time-out, not at once and not never.
-        EXPECT_GT(app.frame_time(), Automation::kTimedPressTimeout - 0.5);
-        EXPECT_LT(app.frame_time(), Automation::kTimedPressTimeout + 12);
-        EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    // Every command that can be timed on the song clock: an action, its release, a keyboard key.
+    for (const char* line : {"press n1 at 5\n", "release n1 at 5\n", "key_down S at 5\n", "key_up S at 5\n"}) {
+        SCOPED_TRACE(line);
+        engine::AppOptions o;
+        o.headless = true;
+        o.fps = 60;
+        engine::App app(o);
+        ASSERT_TRUE(app.init());
+        engine::AutomationHooks hooks;
+        hooks.song_clock = [&] { return c.clock(app.frame_time()); };
+        std::string console;
+        engine::set_console_sink([&](std::string_view text) { console += std::string(text) + "\n"; });
+        Automation script(app, hooks);
+        ASSERT_TRUE(script.load(line, nullptr));
+        // Ninety seconds of frames: far past the moment and the time-out, whichever applies.
+        for (int i = 0; i < 90 * 60 && !app.quitting(); ++i) app.step_frame();
+        engine::set_console_sink({});
+        EXPECT_EQ(script.failed(), c.fails);
+        EXPECT_EQ(app.quitting(), c.fails);
+        if (c.fails) {
+            // It gave up soon after the time-out, not at once and not never.
+            EXPECT_GT(app.frame_time(), Automation::kTimedPressTimeout - 0.5);
+            EXPECT_LT(app.frame_time(), Automation::kTimedPressTimeout + 12);
+            EXPECT_NE(console.find(c.message), std::string::npos) << console;
+        }
     }
-    engine::set_console_sink({});
 }
 
 INSTANTIATE_TEST_SUITE_P(

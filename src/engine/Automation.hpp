@@ -31,7 +31,8 @@ struct AutomationHooks {
 
 class Automation {
 public:
-    // A timed press fails once the song clock has stood still or been gone this long (app seconds).
+    // A timed press, release or key fails once the song clock has stood still or been gone this
+    // long (app seconds).
     static constexpr double kTimedPressTimeout = 30.0;
 
     // Takes the app's script step (and its after-draw step, for screenshots).
@@ -49,6 +50,8 @@ public:
 private:
     bool run_command(const AutomationCommand& c);  // false: wait and retry next frame
     void fail(const AutomationCommand& c, const std::string& why);
+    // The stamp of a command timed at song time `when` once it is due; none while it waits.
+    std::optional<double> timed_stamp(const AutomationCommand& c, const std::string& when);
     void inject_action(const std::string& action, bool pressed, double time);
 
     App& m_app;

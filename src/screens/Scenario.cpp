@@ -122,7 +122,7 @@ Scenario::Scenario(Game& g)
     for (const char* lane : kLanes) {
         LaneIcon icon;
         if (!g.is_android() && layout != "hidden") {
-            const std::string shown = element_btn_icon::shown_name_for(lane, layout);
+            const std::string shown = element_btn_icon::shown_name_for(lane, layout, &g.app.input());
             if (layout == "play" || layout == "xbox")
                 icon.picture = g.app.renderer().texture("assets/icons/" + shown + ".png");
             else icon.label = shown;

@@ -9,6 +9,10 @@
 #include "screens/Help.hpp"
 #include "screens/LiveClearedRewards.hpp"
 #include "screens/MainScr.hpp"
+#include "screens/Options.hpp"
+#include "screens/Options_AddMapping.hpp"
+#include "screens/Options_Calibration.hpp"
+#include "screens/Options_Controls.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/ScrDownloadData.hpp"
 #include "screens/Screen.hpp"
@@ -39,4 +43,8 @@ void register_screens(ScreenRegistry& r)
     r.add("Gacha", [](Game& g) { return std::make_unique<Gacha>(g); });
     r.add("GachaTicket", [](Game& g) { return std::make_unique<GachaTicket>(g); });
     r.add("Store", [](Game& g) { return std::make_unique<Store>(g); });
+    r.add("Options", [](Game& g) { return std::make_unique<Options>(g); });
+    r.add("Options_Controls", [](Game& g) { return std::make_unique<Options_Controls>(g); });
+    r.add("Options_AddMapping", [](Game& g) { return std::make_unique<Options_AddMapping>(g); });
+    r.add("Options_Calibration", [](Game& g) { return std::make_unique<Options_Calibration>(g); });
 }
