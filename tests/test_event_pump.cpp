@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <deque>
+#include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -36,7 +40,8 @@ struct FakeDevice {
                 arriving.pop_front();
             }
         };
-        d.next = [this](SDL_Event& ev) {
+        d.next = [this](SDL_Event& ev, std::optional<std::uint32_t>& system_ms) {
+            system_ms.reset();
             if (queued.empty()) return false;
             ev = SDL_Event{};
             ev.type = SDL_KEYDOWN;
@@ -162,4 +167,104 @@ TEST(EventPump, WaitingForAFrameSleepsBetweenPumpsAndEndsAtItsTime)
     pump.pump_until(dev.clock - 0.001);
     EXPECT_EQ(dev.pumps, pumps);
     EXPECT_EQ(dev.sleeps.size(), sleeps);
+}
+
+namespace {
+
+// A system clock that runs `offset` seconds behind the app clock, `rate` times as fast, counting
+// whole milliseconds from `start_ms` (and wrapping as a 32-bit counter does).
+struct SystemClock {
+    double offset = 12.345;
+    double rate = 1.0;
+    std::uint32_t start_ms = 0;
+    std::uint32_t ms_at(double app_time) const
+    {
+        return std::uint32_t(start_ms + std::int64_t(std::floor((app_time - offset) * rate * 1000.0)));
+    }
+};
+
+}  // namespace
+
+TEST(SystemTimes, EventsFoundLateGetTheTimeTheSystemGaveThemWithinAMillisecond)
+{
+    struct Case {
+        const char* what;
+        SystemClock system;
+        double jump_at = -1;  // the system clock steps back this far, at the middle of the run
+    };
+    const Case cases[] = {
+        {"the same rate", {}},
+        {"a counter about to wrap", {12.345, 1.0, 0xFFFFFFFFu - 3000}},
+        {"a system clock 100 ppm fast", {12.345, 1.0001}},
+        {"a system clock 100 ppm slow", {12.345, 0.9999}},
+        {"a system clock put back a second", {}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SystemClock sys = c.system;
+        SystemTimes times;
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> gap(0.005, 0.08), prompt(0.00005, 0.0006), busy(0.0, 0.004);
+        double t = 20;
+        const double end = t + 20;
+        double settled_from = t + 0.5;  // a few events to learn the gap between the clocks
+        int checked = 0;
+        bool jumped = false;
+        while (t < end) {
+            t += gap(rng);
+            if (c.jump_at > 0 && !jumped && t > 30) {
+                sys.offset += c.jump_at;
+                jumped = true;
+                settled_from = t + 2 * SystemTimes::kWindow;
+            }
+            // Most events are found by a pump soon after; one in five waits for a frame's drawing.
+            const double found = t + (rng() % 5 == 0 ? busy(rng) : prompt(rng));
+            const double placed = times.place(sys.ms_at(t), found);
+            EXPECT_LE(placed, found);
+            if (t < settled_from) continue;
+            ++checked;
+            EXPECT_NEAR(placed, t, 0.001) << "an event at " << t << " found at " << found;
+        }
+        EXPECT_GT(checked, 100);
+    }
+}
+
+TEST(EventPump, APressThatCameWhileTheFrameWorkedGetsTheSystemsTime)
+{
+    // A press at 10 ms is found only at 13 ms, after a frame's drawing; the system said 10 ms.
+    FakeDevice dev;
+    dev.pump_cost = 0;
+    const SystemClock sys;
+    std::vector<std::pair<double, double>> events;  // happened, found
+    for (int i = 0; i < 40; ++i) events.emplace_back(100 + 0.0203 * i + 0.0001, 100 + 0.0203 * i + 0.0003);
+    events.emplace_back(101.010, 101.013);
+    std::optional<std::uint32_t> pending;
+    EventPump::Device d = dev.device();
+    d.next = [&](SDL_Event& ev, std::optional<std::uint32_t>& system_ms) {
+        system_ms = pending;
+        if (!pending) return false;
+        ev = SDL_Event{};
+        ev.type = SDL_KEYDOWN;
+        pending.reset();
+        return true;
+    };
+    EventPump pump(d);
+    std::vector<StampedEvent> got;
+    for (const auto& [happened, found] : events) {
+        dev.clock = found;
+        pending = sys.ms_at(happened);
+        pump.pump();
+        got.clear();
+        pump.take(found - 0.016, found, got);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_NEAR(got[0].time, happened, 0.001);
+    }
+    // Never earlier than the previous frame, whatever the system says.
+    dev.clock = 101.2;
+    pending = sys.ms_at(101.1);
+    pump.pump();
+    got.clear();
+    pump.take(101.19, 101.2, got);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].time, 101.19);
 }
