@@ -267,6 +267,9 @@ TEST(AppFrame, AWindowStampsEventsByThePumpThatFoundThemAndHandsThemToTheNextFra
 {
     // A window without a display: the frame loop is the windowed one, with its pumps.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    struct HintReset {
+        ~HintReset() { SDL_ResetHint(SDL_HINT_VIDEODRIVER); }
+    } hint_reset;
     AppOptions o;
     o.window_w = 320;
     o.window_h = 180;
