@@ -201,7 +201,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_input_stamps: needs an X server with XTest (run it under xvfb-run -a)\n");
         return 1;
     }
-    std::printf("error = stamp - send time, ms; %d presses a run\n", presses);
+    std::printf("error = stamp - send time in ms (mean signed; p50, p99, max of its size); %d presses a run\n",
+                presses);
     std::printf("%-7s %4s %8s %7s %7s %7s %7s %9s %6s\n", "stamps", "fps", "stamped", "mean", "p50", "p99", "max",
                 "frames/s", "cpu%");
     int status = 0;

@@ -287,17 +287,23 @@ TEST(AppFrame, AWindowStampsEventsByThePumpThatFoundThemAndHandsThemToTheNextFra
     app.step_frame();
     app.step_frame();
     const double second = app.frame_time();
+    // A key queued between two frames belongs to the next one.
+    push_key(SDL_SCANCODE_L, true);
     app.step_frame();
     const double third = app.frame_time();
-    ASSERT_EQ(log->seen.size(), 2u);
+    ASSERT_EQ(log->seen.size(), 3u);
     // Not in the frame they came in, whose time was already past them, but in the next, in the
-    // order they came, at the time the frame's own pump found them: before the next frame began.
+    // order they came, at the time the pump that found them ran: after the frame they came in.
     for (const auto& s : log->seen) {
         EXPECT_EQ(s.frame, 3u);
         EXPECT_GT(s.time, second);
-        EXPECT_LT(s.time, third);
+        EXPECT_LE(s.time, third);
     }
     EXPECT_EQ(log->seen[0].key, SDLK_j);
     EXPECT_EQ(log->seen[1].key, SDLK_k);
+    EXPECT_EQ(log->seen[2].key, SDLK_l);
+    // The two found while the frame worked were stamped before the next frame's time was read.
+    EXPECT_LT(log->seen[1].time, third);
     EXPECT_LE(log->seen[0].time, log->seen[1].time);
+    EXPECT_LE(log->seen[1].time, log->seen[2].time);
 }

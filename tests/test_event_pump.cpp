@@ -75,6 +75,7 @@ std::vector<Stamp> stamps_of(const std::vector<StampedEvent>& events)
 TEST(EventPump, PressesBetweenFramesAreStampedSoonAfterTheyHappenAndInOrder)
 {
     FakeDevice dev;
+    dev.pump_cost = 0.0002;  // a slow pump, so some presses come while it works
     const double period = 1.0 / 30;
     // Presses at every phase of two frames, two of them at the same instant.
     const std::vector<double> at{0.0001, 0.0049, 0.0049, 0.0123, 0.0301, 0.0334, 0.0401, 0.0555, 0.0666};
@@ -172,7 +173,7 @@ TEST(EventPump, WaitingForAFrameSleepsBetweenPumpsAndEndsAtItsTime)
 namespace {
 
 // A system clock that runs `offset` seconds behind the app clock, `rate` times as fast, counting
-// whole milliseconds from `start_ms` (and wrapping as a 32-bit counter does).
+// whole milliseconds from `start_ms` at app time `offset` (and wrapping as a 32-bit counter does).
 struct SystemClock {
     double offset = 12.345;
     double rate = 1.0;
@@ -194,7 +195,7 @@ TEST(SystemTimes, EventsFoundLateGetTheTimeTheSystemGaveThemWithinAMillisecond)
     };
     const Case cases[] = {
         {"the same rate", {}},
-        {"a counter about to wrap", {12.345, 1.0, 0xFFFFFFFFu - 3000}},
+        {"a counter about to wrap", {12.345, 1.0, 0xFFFFFFFFu - 17000}},
         {"a system clock 100 ppm fast", {12.345, 1.0001}},
         {"a system clock 100 ppm slow", {12.345, 0.9999}},
         {"a system clock put back a second", {}, 1.0},
