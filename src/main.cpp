@@ -27,7 +27,8 @@ namespace {
 const char* kUsage =
     "usage: encore [options]\n"
     "  --headless             no window, no sound device; a virtual clock steps one frame at a time\n"
-    "  --fps N                frames per second of the virtual clock (default 60), or a cap in a window\n"
+    "  --fps N                frames per second of the virtual clock (default 60); in a window the\n"
+    "                         frame rate (default: the display's refresh rate, or 60)\n"
     "  --script FILE          run an automation script (see README)\n"
     "  --screenshot FILE      save a picture of the screen after --after SECONDS (default 1) and quit\n"
     "  --after SECONDS        when to take the --screenshot\n"
@@ -95,6 +96,7 @@ int parse_flags(int argc, char** argv, Flags& f)
             if (!v || !parse_number(v, num) || num < 1 || num > 2000)
                 return engine::print_error("--fps takes 1 to 2000"), 2;
             f.app.fps = int(num);
+            f.app.fps_from_display = false;
         } else if (a == "--script") {
             const char* v = value("a file");
             if (!v) return 2;
@@ -206,6 +208,7 @@ int main(int argc, char** argv)
     Flags flags;
     flags.app.title = "Encore";
     flags.app.icon_png = "icon.png";
+    flags.app.fps_from_display = true;
     if (int r = parse_flags(argc, argv, flags); r >= 0) return r;
     // Headless and bot runs repeat: without --seed they take the bot's first seed.
     if (!flags.game.seed && (flags.app.headless || flags.autoplay)) flags.game.seed = flags.bot.seed;

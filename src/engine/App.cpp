@@ -58,6 +58,12 @@ bool App::init()
         return false;
     }
     m_fullscreen = m_opts.fullscreen;
+    if (m_opts.fps_from_display && !m_opts.headless) {
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(m_window);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30)
+            m_opts.fps = std::min(mode.refresh_rate, 500);
+    }
     if (!m_renderer.init(m_window, m_opts.headless || m_opts.software_renderer)) return false;
     // A present that waits for the screen would leave presses unstamped while it waits; the app
     // clock paces the frames instead.

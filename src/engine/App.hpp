@@ -41,6 +41,9 @@ struct AppOptions {
     std::string title = "App";
     bool headless = false;
     int fps = 60;  // headless: the virtual step; windowed: a cap when > 0
+    // Windowed: pace the frames at the display's refresh rate instead of `fps`, when the display
+    // tells it (a 144 Hz screen gets 144 frames a second).
+    bool fps_from_display = false;
     bool fullscreen = false;
     int window_w = 1280, window_h = 720;
     bool software_renderer = false;
