@@ -247,6 +247,43 @@ TEST_F(RoadTest, ResultsShowThePlayersMeanTimingAndItsSpread)
     }
 }
 
+TEST_F(RoadTest, ResultsOfferToMoveTheAudioOffsetByTheMeanTiming)
+{
+    start();
+    struct Offer {
+        double current_ms;
+        Json errors;
+        std::optional<double> offered;  // none: no offer shown
+    };
+    const Offer cases[] = {
+        {0, {{"count", 40}, {"mean", 12.4}, {"spread", 5.0}}, 12},             // late hits: the sound comes late
+        {30, {{"count", 40}, {"mean", -18.6}, {"spread", 5.0}}, 11},           // early hits pull it back
+        {280, {{"count", 40}, {"mean", 60.0}, {"spread", 5.0}}, 300},          // never past the range
+        {0, {{"count", 40}, {"mean", 0.3}, {"spread", 5.0}}, std::nullopt},    // nothing to change
+        {0, {{"count", 15}, {"mean", 25.0}, {"spread", 5.0}}, std::nullopt},   // too few hits to trust
+        {300, {{"count", 40}, {"mean", 9.0}, {"spread", 5.0}}, std::nullopt},  // already at the limit
+    };
+    for (const Offer& c : cases) {
+        SCOPED_TRACE(std::to_string(c.current_ms) + " " + c.errors.dump());
+        game->config->set_conf_value("live", "audio_offset_ms", c.current_ms);
+        game->vars.song_to_play_data.id = "example_song000";
+        game->vars.current_mode = "live";
+        game->vars.reset_live_vars();
+        game->vars.live["hit_error_ms"] = c.errors;
+        auto* s = open<SongResults>("SongResults");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->offset_offered(), c.offered.has_value());
+        if (!c.offered) continue;
+        s->adjust_offset();
+        EXPECT_DOUBLE_EQ(game->config->get_real("live", "audio_offset_ms"), *c.offered);
+        EXPECT_FALSE(s->offset_offered());
+        EXPECT_NE(s->offset_text().find(std::to_string(int(*c.offered))), std::string::npos) << s->offset_text();
+        // Pressing again changes nothing more.
+        s->adjust_offset();
+        EXPECT_DOUBLE_EQ(game->config->get_real("live", "audio_offset_ms"), *c.offered);
+    }
+}
+
 TEST_F(RoadTest, ResultsSpeakerIsAMemberOfTheBandWhateverShapeTheBandListHas)
 {
     start();

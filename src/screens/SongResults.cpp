@@ -9,8 +9,10 @@
 #include "screens/ScreenDecor.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
+#include "scripts/AudioOffset.hpp"
 #include "scripts/ButtonLooks.hpp"
 #include "scripts/Cards.hpp"
+#include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
@@ -113,6 +115,12 @@ void SongResults::ready()
     m_spread->color = {200, 200, 225, 255};
     m_spread->position = {430, 312};
 
+    m_offset = apply_button_looks(r, panel->add<Button>("AdjustOffset", "", Vec2{300, 50}));
+    m_offset->position = {430, 372};
+    m_offset->font_size = 18;
+    m_offset->visible = false;
+    m_offset->pressed.connect(*this, [this] { adjust_offset(); });
+
     auto* speech = add<NinePatch>("Speech", r.texture("assets/ui/panel.png"), Vec2{760, 150}, 24);
     speech->position = {50, 530};
     m_speech = speech->add<Label>("Line", "", 26);
@@ -177,7 +185,36 @@ void SongResults::show_timing(const Json& errors)
         m_timing->text =
             g.translation.tr_format(mean > 0 ? "HITERROR_LATE" : "HITERROR_EARLY", {one_decimal(mean, lang)});
     m_spread->text = g.translation.tr_format("HITERROR_SPREAD", {one_decimal(spread_value.get<double>(), lang)});
+
+    // Hits that come late on average mean the sound reaches the player late: the offset grows by
+    // the mean, so the next live starts the song that much earlier.
+    const double current = audio_offset::current_ms(*g.config);
+    m_suggested_ms = audio_offset::clamp_ms(current + mean);
+    if (count >= kMinHitsForOffset && std::abs(m_suggested_ms - current) >= kMinOffsetChangeMs) {
+        m_offset->text = g.translation.tr_format("HITERROR_ADJUST", {signed_whole(m_suggested_ms)});
+        m_offset->visible = true;
+    }
 }
+
+std::string SongResults::signed_whole(double ms)
+{
+    const long long v = std::llround(ms);
+    return (v > 0 ? "+" : "") + std::to_string(v);
+}
+
+void SongResults::adjust_offset()
+{
+    Game& g = game();
+    if (!m_offset->visible || m_offset->disabled) return;
+    apply_audio_offset(*g.config, m_suggested_ms);
+    g.audio->play_sfx("btn_accept");
+    m_offset->text = g.translation.tr_format("HITERROR_ADJUSTED", {signed_whole(audio_offset::current_ms(*g.config))});
+    m_offset->disabled = true;
+    if (!m_continue->disabled) m_continue->grab_focus();
+}
+
+bool SongResults::offset_offered() const { return m_offset->visible && !m_offset->disabled; }
+std::string SongResults::offset_text() const { return m_offset->text; }
 
 void SongResults::type_next_letter()
 {

@@ -34,6 +34,14 @@ public:
     // The player's mean timing error and its spread, as shown.
     std::string timing_text() const;
     std::string spread_text() const;
+    // The offer to move the audio offset by the player's mean timing error; hidden when there is
+    // too little to go on or nothing to change.
+    bool offset_offered() const;
+    std::string offset_text() const;
+    void adjust_offset();
+    // Hits needed before the mean is trusted, and the least change worth offering (ms).
+    static constexpr long long kMinHitsForOffset = 16;
+    static constexpr double kMinOffsetChangeMs = 1.0;
     // "12.3" in English, "12,3" in Spanish: one decimal, no sign.
     static std::string one_decimal(double value, const std::string& language);
     // The card of the member who speaks; empty when the slot drawn holds none.
@@ -48,6 +56,7 @@ public:
 private:
     void type_next_letter();
     void show_timing(const Json& errors);
+    static std::string signed_whole(double ms);
 
     std::string m_card;
     std::string m_phrase;
@@ -59,6 +68,8 @@ private:
     engine::Label* m_full_combo = nullptr;
     engine::Label* m_timing = nullptr;
     engine::Label* m_spread = nullptr;
+    engine::Button* m_offset = nullptr;
+    double m_suggested_ms = 0;
     engine::Label* m_speech = nullptr;
     engine::Button* m_continue = nullptr;
     bool m_typing = false;
