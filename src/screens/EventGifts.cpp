@@ -61,7 +61,7 @@ void EventGifts::build_layout()
     m_total->bold = true;
     m_total->position = {28, 42};
     m_total->color = {255, 214, 92, 255};
-    points->add<ColorRect>("Track", Vec2{kBarWidth, 22}, Color{30, 24, 56, 255})->position = {250, 50};
+    points->add<ColorRect>("Track", Vec2{kBarWidth, 22}, Color{70, 58, 120, 255})->position = {250, 50};
     m_bar = points->add<ColorRect>("Bar", Vec2{0, 22}, Color{255, 112, 178, 255});
     m_bar->position = {250, 50};
 

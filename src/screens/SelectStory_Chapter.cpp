@@ -101,7 +101,7 @@ void SelectStory_Chapter::build_layout()
     m_gifts->icon_size = {44, 44};
     m_gifts->shortcut_action = "ui_select";
     m_gifts->pressed.connect(*this, [this] { open_gifts(); });
-    m_gifts->add<element_btn_icon>(g, "SELECT", "IconSelect")->position = {456, 33};
+    m_gifts->add<element_btn_icon>(g, "SELECT", "IconSelect")->position = {-26, 33};
 
     m_title = add<element_ScreenTitle>(g, "");
     m_title->back.connect(*this, [this] {
@@ -170,7 +170,14 @@ void SelectStory_Chapter::ready()
     }
     story_event::cap_event_points(p);
 
-    if (!android && !m_chapters.empty()) m_chapters.front()->grab_focus();
+    if (android || m_chapters.empty()) return;
+    // A message that came with the change of screen (a reward, a refusal) keeps the focus until
+    // it is closed; then the first chapter takes it.
+    if (g.error_msg->is_shown())
+        g.error_msg->msg_closed.connect(*this, [this] {
+            if (!game().app.tree().focus_owner()) m_chapters.front()->grab_focus();
+        });
+    else m_chapters.front()->grab_focus();
 }
 
 void SelectStory_Chapter::open_chapter(int chapter)

@@ -54,6 +54,7 @@ VnPlayer::VnPlayer(Renderer& renderer, Mixer& mixer, Loader loader, std::string 
     m_box = add<NinePatch>("TextBox", nullptr, Vec2{1180, 176}, 20);
     m_box->position = {50, 526};
     m_box->fallback = {14, 10, 34, 222};
+    m_box->visible = false;
     m_name_plate = m_box->add<NinePatch>("NamePlate", nullptr, Vec2{300, 46}, 14);
     m_name_plate->position = {24, -30};
     m_name_plate->fallback = {120, 56, 150, 240};
@@ -208,6 +209,8 @@ void VnPlayer::execute(const Line& line, std::size_t index)
     } else if (cmd == "screen_shake") {
         m_shake_left = kShakeSeconds;
     } else if (cmd == "fade_in") {
+        // The box goes with the scene it belongs to and comes back with the next line.
+        m_box->visible = false;
         start_fade(1);
     } else if (cmd == "fade_out") {
         start_fade(0);
@@ -239,6 +242,7 @@ void VnPlayer::say(const std::string& speaker, const std::string& text, std::siz
     m_speaker_name = m_narration ? std::string() : it->second;
     m_name->text = m_speaker_name;
     m_name_plate->visible = !m_narration;
+    m_box->visible = true;
     m_text->text = text;
     m_text->color = m_narration ? kNarrationColor : kSpeechColor;
     m_line_length = utf8_length(text);
