@@ -153,16 +153,15 @@ void song_list_help_on_last_page(OverlayInputTest& t)
     t.to_last_page(help);
 }
 
-// The locked song's accept asks for a story screen this version lacks: the message box says so.
-void song_list_coming_soon(OverlayInputTest& t)
+// A message over the song list with the locked song shown, whose accept beneath would lead to the story.
+void song_list_message(OverlayInputTest& t)
 {
     t.custom_songs_with_a_locked_one();
     auto* s = t.open<SelectSongScr>("SelectSongScr");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->lock_notice_shown());
-    t.press("ui_accept");
+    t.game->error_msg->show_msg("COMINGSOON");
     ASSERT_TRUE(t.game->error_msg->is_shown());
-    ASSERT_EQ(t.game->error_msg->text(), t.game->tr("COMINGSOON"));
 }
 
 // The band choice's first help, stepped to its last page; the second band is not complete.
@@ -301,8 +300,8 @@ TEST_P(ClosingPress, FromTheKeyboardClosesTheOverlayAndNothingBeneathIt) { close
 
 INSTANTIATE_TEST_SUITE_P(
     EveryOverlay, ClosingPress,
-    ::testing::Values(OverlayCase{"song list", "message box", "ui_accept", song_list_coming_soon},
-                      OverlayCase{"song list", "message box", "n1", song_list_coming_soon},
+    ::testing::Values(OverlayCase{"song list", "message box", "ui_accept", song_list_message},
+                      OverlayCase{"song list", "message box", "n1", song_list_message},
                       OverlayCase{"song list", "help last page", "ui_right", song_list_help_on_last_page},
                       OverlayCase{"song list", "help last page", "ui_accept", song_list_help_on_last_page},
                       OverlayCase{"song list", "help last page", "ui_cancel", song_list_help_on_last_page},
