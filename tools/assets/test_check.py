@@ -635,10 +635,10 @@ class FilelistTest(unittest.TestCase):
 # -------------------------------------------------------------------------------------------
 # Story chapters
 
-def make_chapter(chapter):
+def make_chapter(chapter, says=None):
     """A chapter that keeps every rule: (tables text, English lines, Spanish lines)."""
     lines_total = story.CHAPTER_LINES[chapter]
-    says = int(lines_total * 0.45)
+    says = int(lines_total * 0.45) if says is None else says
     tables = [f"speaker\t{k}\t{story.SPEAKER_NAMES[k][0]}\t{story.SPEAKER_NAMES[k][1]}"
               for k in story.CHAPTER_SPEAKERS[chapter]]
     tables += ["image\troom\tbg\tassets/vn/bg/room.jpg", "image\thall\tbg\tassets/vn/bg/hall.jpg",
@@ -799,6 +799,14 @@ class StoryCheckTest(unittest.TestCase):
                     continue
                 self.assertTrue(any(where in item and reason in why for item, why in fails), fails)
         self.chapters = dict(pristine)
+
+    def test_say_lines_make_two_fifths_to_a_half_give_or_take_a_line(self):
+        for says, ok in [(14, False), (15, True), (21, True), (22, True), (23, False)]:
+            with self.subTest(says=says):
+                self.chapters[1] = make_chapter(1, says)
+                self.write_all()
+                share_fails = [f for f in self.failures() if "lines are say lines" in f[1]]
+                self.assertEqual(share_fails == [], ok, share_fails)
 
     def test_form_of_the_bytes(self):
         base = f"{story.STORY_DIR}/chapter1.en.tsv"

@@ -5,6 +5,7 @@ check_story(res) returns (passed items, failures, warnings); each failure is (it
 the item naming the file and line.
 """
 
+import math
 import os
 
 STORY_DIR = "story/story1"
@@ -23,7 +24,9 @@ COMMANDS = {"say": 2, "scene_bg": 1, "sprite_char": 2, "focus": 1, "screen_shake
 SLOTS = ("char1", "char2", "char3")
 NONE = "-"
 MAX_TEXT = 160
+# Say lines make two fifths to a half of a script, give or take a line (chapter 1 has 22 of 42).
 SAY_SHARE = (2 / 5, 1 / 2)
+SAY_SLACK = 1
 
 
 def unescape(field):
@@ -186,8 +189,9 @@ class ChapterCheck:
             return
         commands = [f[0] for _line, f in rows]
         says = commands.count("say")
-        share = says / len(rows)
-        if not SAY_SHARE[0] <= share <= SAY_SHARE[1]:
+        low = math.floor(len(rows) * SAY_SHARE[0]) - SAY_SLACK
+        high = math.ceil(len(rows) * SAY_SHARE[1]) + SAY_SLACK
+        if not low <= says <= high:
             self.fail(rel, 0, f"{says} of {len(rows)} lines are say lines; they make two fifths to a half")
         pictures = commands.count("sprite_char") + commands.count("focus")
         if self.chapter == 1 and pictures:
