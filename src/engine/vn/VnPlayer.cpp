@@ -92,7 +92,7 @@ VnPlayer::VnPlayer(Renderer& renderer, Mixer& mixer, Loader loader, std::string 
     m_log_panel->add<ColorRect>("Shade", kStage, Color{6, 4, 18, 235});
     auto* title = m_log_panel->add<Label>("Title", m_captions.backlog_title, 30);
     title->bold = true;
-    title->position = {60, 22};
+    title->position = {170, 22};  // beside the host's own buttons in the corner
     for (std::size_t i = 0; i < kBacklogRows; ++i) {
         const float y = 90.f + float(i) * 102.f;
         auto* who = m_log_panel->add<Label>("Speaker" + std::to_string(i), "", 21);
@@ -339,8 +339,11 @@ void VnPlayer::set_skip(bool on)
 
 void VnPlayer::refresh_toggles()
 {
-    m_auto_button->modulate = m_auto ? Color{255, 214, 92, 255} : Color{};
-    m_skip_button->modulate = m_skip ? Color{255, 214, 92, 255} : Color{};
+    // A mode that is on shows in the colour of a pressed toggle.
+    constexpr Color kOn{196, 120, 40, 240};
+    constexpr Color kOff{52, 58, 86, 235};
+    m_auto_button->color_normal = m_auto ? kOn : kOff;
+    m_skip_button->color_normal = m_skip ? kOn : kOff;
 }
 
 void VnPlayer::show_backlog(bool on)
