@@ -34,19 +34,6 @@ protected:
         // The song selection help would cover the songs screen.
         game->vars.player["tutos"]["selectsong"] = true;
     }
-    template <class T>
-    T* open(const std::string& name)
-    {
-        EXPECT_EQ(game->replace_screen(name), engine::OK);
-        frames(2);
-        return dynamic_cast<T*>(game->current_screen());
-    }
-    // Runs frames until the change of screen has ended; the name of the screen then shown.
-    std::string after_change()
-    {
-        for (int i = 0; i < 600 && game->scene_changer->changing_scene; ++i) frames(1);
-        return game->current_screen_name();
-    }
 };
 
 TEST_F(MainScreenTest, EveryModeButtonSetsItsModeAndGoesWhereTheTableSays)

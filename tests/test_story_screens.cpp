@@ -40,18 +40,6 @@ protected:
         ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
         ASSERT_EQ(save.make_savedata("Story Reader"), engine::OK);
     }
-    template <class T>
-    T* open(const std::string& name)
-    {
-        EXPECT_EQ(game->replace_screen(name), engine::OK);
-        frames(2);
-        return dynamic_cast<T*>(game->current_screen());
-    }
-    std::string after_change()
-    {
-        for (int i = 0; i < 600 && game->scene_changer->changing_scene; ++i) frames(1);
-        return game->current_screen_name();
-    }
     void set_points(long long points) { game->vars.player["event_points"] = Json::array({1, points}); }
     void read(std::vector<std::string> keys) { game->vars.player["story_chapters_readed"] = keys; }
     // Presses accept until the chapter has ended, then waits for the screen it goes to.

@@ -5,6 +5,8 @@
 #include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
+#include "engine/Error.hpp"
+#include "screens/SceneChanger.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,20 @@ protected:
         for (int i = 0; i < n; ++i) app->step_frame();
     }
     void seconds(double s) { frames(int(s * app->fps() + 0.5)); }
+    // Replaces the current screen with the named one and runs two frames; the screen, as T.
+    template <class T>
+    T* open(const std::string& name)
+    {
+        EXPECT_EQ(game->replace_screen(name), engine::OK);
+        frames(2);
+        return dynamic_cast<T*>(game->current_screen());
+    }
+    // Runs frames until the change of screen has ended; the name of the screen then shown.
+    std::string after_change()
+    {
+        for (int i = 0; i < 600 && game->scene_changer->changing_scene; ++i) frames(1);
+        return game->current_screen_name();
+    }
     void press(const std::string& action)
     {
         app->inject(engine::InputEvent::make_action(action, true, app->now()));

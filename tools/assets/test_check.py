@@ -439,21 +439,26 @@ class MessagesTest(unittest.TestCase):
 # -------------------------------------------------------------------------------------------
 # Whole runs of the checker
 
-class CheckerRunTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="encore-check-")
+class ResTree:
+    """A resource tree in a temp folder, removed after the test."""
+
+    def make_tree(self, prefix):
+        self.tmp = tempfile.mkdtemp(prefix=prefix)
         self.res = os.path.join(self.tmp, "res")
         os.makedirs(self.res)
-        self.filelist = os.path.join(self.tmp, "filelist.txt")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp)
+        self.addCleanup(shutil.rmtree, self.tmp)
 
     def put(self, rel, data):
         path = os.path.join(self.res, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
+
+
+class CheckerRunTest(ResTree, unittest.TestCase):
+    def setUp(self):
+        self.make_tree("encore-check-")
+        self.filelist = os.path.join(self.tmp, "filelist.txt")
 
     def listing(self, *lines):
         with open(self.filelist, "w") as f:
@@ -667,25 +672,15 @@ def make_chapter(chapter, says=None):
     return "\n".join(["# tables"] + tables) + "\n", en, es
 
 
-class StoryCheckTest(unittest.TestCase):
+class StoryCheckTest(ResTree, unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="encore-story-")
-        self.res = self.tmp
+        self.make_tree("encore-story-")
         self.put("assets/vn/bg/room.jpg", make_jpeg(1280, 720))
         self.put("assets/vn/bg/hall.jpg", make_jpeg(1280, 720))
         self.put("assets/vn/bgm/tune.ogg", make_ogg(seconds=3))
         self.put("assets/vn/chars/ake_smile.png", make_png(4, 4))
         self.chapters = {c: make_chapter(c) for c in story.CHAPTER_LINES}
         self.write_all()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp)
-
-    def put(self, rel, data):
-        path = os.path.join(self.res, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
 
     def write_all(self):
         for c, (tables, en, es) in self.chapters.items():

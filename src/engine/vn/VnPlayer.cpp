@@ -214,24 +214,19 @@ void VnPlayer::execute(const Line& line, std::size_t index)
         start_fade(1);
     } else if (cmd == "fade_out") {
         start_fade(0);
-    } else if (cmd == "play_bgm") {
-        auto s = m_content.sounds.count(a[0]) ? sound(a[0], true) : nullptr;
-        if (!s) return skip_line(line, "música desconocida " + a[0]);
-        m_music->set_stream(s);
-        m_music->play(0);
-        m_music_key = a[0];
-    } else if (cmd == "stop_bgm") {
-        m_music->stop();
-        m_music_key.clear();
-    } else if (cmd == "play_sfx") {
-        auto s = m_content.sounds.count(a[0]) ? sound(a[0], false) : nullptr;
+    } else if (cmd == "play_bgm" || cmd == "play_sfx") {
+        const bool music = cmd == "play_bgm";
+        // Music loops under the scene; an effect plays once.
+        auto s = m_content.sounds.count(a[0]) ? sound(a[0], music) : nullptr;
         if (!s) return skip_line(line, "sonido desconocido " + a[0]);
-        m_effect->set_stream(s);
-        m_effect->play(0);
-        m_effect_key = a[0];
-    } else if (cmd == "stop_sfx") {
-        m_effect->stop();
-        m_effect_key.clear();
+        AudioPlayer& p = music ? *m_music : *m_effect;
+        p.set_stream(s);
+        p.play(0);
+        (music ? m_music_key : m_effect_key) = a[0];
+    } else if (cmd == "stop_bgm" || cmd == "stop_sfx") {
+        const bool music = cmd == "stop_bgm";
+        (music ? *m_music : *m_effect).stop();
+        (music ? m_music_key : m_effect_key).clear();
     }
 }
 
