@@ -419,23 +419,29 @@ TEST_F(EventGiftsTest, AnEndedEventOrAnAnswerWithoutValidPaysNothing)
     EXPECT_EQ(game->vars.player["event_gifts"], Json::array());
 }
 
-TEST_F(StoryScreensTest, AnUnreachableServiceGivesItsCodeAndStatusZero)
+TEST_F(StoryScreensTest, AnUnreachableOrPlainServiceGivesItsCodeAndStatusZero)
 {
-    // A port nothing listens on.
-    start([](GameOptions& o) { o.service_base_url = "https://127.0.0.1:9"; });
+    start();
     set_points(20000);
     auto* g = open<EventGifts>("EventGifts");
-    g->claim(1);
-    for (int i = 0; i < 2000 && g->pending_gift(); ++i) {
-        frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A port nothing listens on; and a plain-http address, which a claim never uses.
+    const std::pair<const char*, int> cases[] = {{"https://127.0.0.1:9", engine::CANT_CONNECT},
+                                                 {"http://127.0.0.1:9", engine::REQUEST_FAILED}};
+    for (const auto& [url, code] : cases) {
+        SCOPED_TRACE(url);
+        game->options.service_base_url = url;
+        g->claim(1);
+        for (int i = 0; i < 2000 && g->pending_gift(); ++i) {
+            frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(g->pending_gift());
+        EXPECT_EQ(game->error_msg->text(),
+                  game->translation.tr_format("NEEDINTERNETFOREXCHANGE", {std::to_string(code), "0"}));
+        EXPECT_EQ(game->vars.player["gacha_ticket_3"], 0);
+        EXPECT_FALSE(g->gift_button(1)->disabled);
+        game->error_msg->close();
     }
-    ASSERT_FALSE(g->pending_gift());
-    const std::string text = game->error_msg->text();
-    EXPECT_EQ(text,
-              game->translation.tr_format("NEEDINTERNETFOREXCHANGE", {std::to_string(engine::CANT_CONNECT), "0"}));
-    EXPECT_EQ(game->vars.player["gacha_ticket_3"], 0);
-    EXPECT_FALSE(g->gift_button(1)->disabled);
 }
 
 TEST_F(StoryScreensTest, TheDeveloperPanelIsACheatOfDevelopmentRunsOnly)

@@ -127,6 +127,8 @@ void EventGifts::ready()
     HttpSettings settings;
     settings.ca_bundle = ScrDownloadData::ca_bundle(g);
     settings.max_body_bytes = kMaxAnswerBytes;
+    // The answer decides whether goods are paid, so it comes over verified HTTPS only.
+    settings.https_only = true;
     m_http = std::make_unique<HttpRequest>(g.app.tasks(), settings);
     m_http->request_completed.connect(*this, [this](const HttpResult& res) { on_answer(res); });
     build_layout();
