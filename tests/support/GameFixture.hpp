@@ -63,7 +63,7 @@ protected:
         for (int i = 0; i < n; ++i) app->step_frame();
     }
     void seconds(double s) { frames(int(s * app->fps() + 0.5)); }
-    // Replaces the current screen with the named one and runs two frames; the screen, as T.
+    // Opens a screen at once and lets it settle for two frames.
     template <class T>
     T* open(const std::string& name)
     {
