@@ -12,6 +12,7 @@
 #include "scripts/Audio.hpp"
 #include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
+#include "scripts/KeyBindings.hpp"
 #include "scripts/SaveData.hpp"
 
 #include <filesystem>
@@ -39,6 +40,31 @@ void bind_lanes(Input& in)
     // Held by a touch swipe over the pads; no key holds it on the desktop.
     in.add_action("flicker");
 }
+
+// F11 and Alt+Enter switch fullscreen on any screen, as desktop games do. It sits in the overlay
+// layer, which sees input first, and takes the key, so Enter's accept does not act as well.
+class FullscreenKey : public Node {
+public:
+    explicit FullscreenKey(Game& game) : Node("FullscreenKey"), m_game(game) { process_mode = ProcessMode::Always; }
+    void input(InputEvent& ev) override
+    {
+        if (ev.type != InputEvent::Type::Key) return;
+        if (ev.key == SDLK_LALT || ev.key == SDLK_RALT) {
+            (ev.key == SDLK_LALT ? m_left_alt : m_right_alt) = ev.pressed;
+            return;
+        }
+        const bool alt_enter = (ev.key == SDLK_RETURN || ev.key == SDLK_KP_ENTER) && (m_left_alt || m_right_alt);
+        if (ev.key != SDLK_F11 && !alt_enter) return;
+        if (m_game.is_android()) return;
+        ev.handled = true;
+        if (ev.pressed && !ev.echo) m_game.set_fullscreen(!m_game.app.fullscreen());
+    }
+
+private:
+    Game& m_game;
+    bool m_left_alt = false;
+    bool m_right_alt = false;
+};
 }  // namespace
 
 Game::Game(engine::App& a, GameOptions opts)
@@ -103,6 +129,7 @@ bool Game::init()
     targets.system_locale = [this] { return os.locale(); };
     config = std::make_unique<Config>(cfg_dir + "/settings.cfg", targets);
     config->check_configfile();
+    key_bindings::apply(app.input(), key_bindings::load(*config));
 
     Node* root = app.tree().root();
     screen_layer = root->add<Node>("Screen");
@@ -130,6 +157,7 @@ bool Game::init()
                                                      [this](const std::string& text) { error_msg->show_msg(text); });
     // The message box stays above the cover, so an error of a change of screen can be read.
     error_msg->move_to_front();
+    overlay_layer->add<FullscreenKey>(*this);
 
     register_screens(screens);
     return true;
@@ -149,6 +177,13 @@ int Game::replace_screen(const std::string& name)
     screen_layer->add_child(std::move(s));
     app.zero_next_dt();
     return OK;
+}
+
+void Game::set_fullscreen(bool on)
+{
+    if (is_android()) return;
+    config->set_conf_value("video", "fullscreen", on);
+    app.set_fullscreen(on);
 }
 
 int Game::load_save_for_first_screen()

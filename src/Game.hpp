@@ -95,5 +95,7 @@ public:
         return resources.read(path);
     }
     std::string tr(const std::string& key) const { return translation.tr(key); }
+    // Writes the fullscreen setting and switches the window at once (not on Android).
+    void set_fullscreen(bool on);
     bool is_android() const { return os.is_android(); }
 };

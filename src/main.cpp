@@ -1,6 +1,7 @@
 // Encore: flags, the services of a run's start, and the first screen.
 #include "Game.hpp"
 #include "engine/App.hpp"
+#include "engine/AtomicFile.hpp"
 #include "engine/Automation.hpp"
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
@@ -48,6 +49,9 @@ const char* kUsage =
     "  --jitter-ms Y          and moves each hit by up to Y ms either way\n"
     "  --seed S               seed of that jitter and of every random pick (default 1 with\n"
     "                         --headless or --autoplay, else a random one)\n"
+    "  --report FILE          write the outcome of each live as JSON to FILE when it ends (in a\n"
+    "                         window or headless, bot or player): the outcome above plus every\n"
+    "                         judged note's lane, arrival time, judgement and error in ms\n"
     "  --help                 this text\n";
 
 struct Flags {
@@ -61,6 +65,7 @@ struct Flags {
     std::optional<int> diff;
     bool autoplay = false;
     AutoplayOptions bot;
+    std::string report;
 };
 
 bool parse_number(const char* s, double& out)
@@ -155,6 +160,10 @@ int parse_flags(int argc, char** argv, Flags& f)
             if (!v || !parse_number(v, num) || num < 0 || num > 10000)
                 return engine::print_error("--jitter-ms takes 0 to 10000"), 2;
             f.bot.jitter_ms = num;
+        } else if (a == "--report") {
+            const char* v = value("a file");
+            if (!v || !*v) return engine::print_error("--report takes a file"), 2;
+            f.report = v;
         } else if (a == "--seed") {
             const char* v = value("a number");
             if (!v || !parse_number(v, num) || num < 0 || num > 4294967295.0 || num != std::floor(num))
@@ -255,6 +264,18 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
                 if (script_text.empty()) app.quit(0);
             });
+    }
+
+    // Each live of the run, however it was reached, leaves its outcome in the report when it ends.
+    if (!flags.report.empty()) {
+        app.add_step(engine::FrameStep::Observe, [&, reported = false](double) mutable {
+            auto* stage = dynamic_cast<Scenario*>(game.current_screen());
+            if (!stage) reported = false;  // between two lives another screen always comes
+            if (!stage || !stage->song_ended() || reported) return;
+            reported = true;
+            if (engine::replace_file_durably(flags.report, stage->outcome().dump(2) + "\n") != engine::OK)
+                engine::print_error("--report: " + flags.report + " cannot be written");
+        });
     }
 
     // The bot plays every live of the run, whichever way it was reached.

@@ -217,3 +217,93 @@ TEST(AppFrame, AKeyThatWasTakenTakesItsActionsAlong)
     app->step_frame();
     EXPECT_EQ(log->seen, (std::vector<std::string>{"ui_cancel down", "ui_accept down"}));
 }
+
+namespace {
+
+// Every key event a frame hands out: which frame, and the event's time stamp.
+struct StampLog : Node {
+    const App& app;
+    struct Seen {
+        SDL_Keycode key;
+        std::uint64_t frame;
+        double time;
+    };
+    std::vector<Seen> seen;
+    std::vector<double> action_times;
+    explicit StampLog(const App& a) : app(a) {}
+    void input(InputEvent& e) override
+    {
+        if (e.type == InputEvent::Type::Key) seen.push_back({e.key, app.frame_count(), e.time});
+        if (e.type == InputEvent::Type::Action && e.action == "stand_in") action_times.push_back(e.time);
+    }
+};
+
+}  // namespace
+
+TEST(AppFrame, HeadlessRunsStampDeviceEventsWithTheFrameAndKeepInjectedStamps)
+{
+    // Headless results stay the same whichever way a window would stamp its input.
+    for (InputStamps way : {InputStamps::Pumped, InputStamps::Sdl}) {
+        SCOPED_TRACE(way == InputStamps::Pumped ? "pumped" : "sdl");
+        AppOptions o;
+        o.headless = true;
+        o.input_stamps = way;
+        App app(o);
+        ASSERT_TRUE(app.init());
+        auto* log = app.tree().root()->add<StampLog>(app);
+        app.step_frame();
+        app.step_frame();
+        push_key(SDL_SCANCODE_J, true);
+        app.inject(InputEvent::make_action("stand_in", true, 0.0123));
+        app.step_frame();
+        ASSERT_EQ(log->seen.size(), 1u);
+        EXPECT_EQ(log->seen[0].time, app.frame_time());
+        EXPECT_EQ(log->seen[0].time, 3.0 / 60);
+        EXPECT_EQ(log->action_times, std::vector<double>{0.0123});
+    }
+}
+
+TEST(AppFrame, AWindowStampsEventsByThePumpThatFoundThemAndHandsThemToTheNextFrame)
+{
+    // A window without a display: the frame loop is the windowed one, with its pumps.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    struct HintReset {
+        ~HintReset() { SDL_ResetHint(SDL_HINT_VIDEODRIVER); }
+    } hint_reset;
+    AppOptions o;
+    o.window_w = 320;
+    o.window_h = 180;
+    o.input_stamps = InputStamps::Pumped;
+    App app(o);
+    ASSERT_TRUE(app.init());
+    ASSERT_TRUE(app.pumps_input());
+    auto* log = app.tree().root()->add<StampLog>(app);
+    // Keys queued during a frame's work, after its time was read, as a press during its drawing.
+    app.add_step(FrameStep::Script, [&](double) {
+        if (app.frame_count() != 2) return;
+        push_key(SDL_SCANCODE_J, true);
+        push_key(SDL_SCANCODE_K, true);
+    });
+    app.step_frame();
+    app.step_frame();
+    const double second = app.frame_time();
+    // A key queued between two frames belongs to the next one.
+    push_key(SDL_SCANCODE_L, true);
+    app.step_frame();
+    const double third = app.frame_time();
+    ASSERT_EQ(log->seen.size(), 3u);
+    // Not in the frame they came in, whose time was already past them, but in the next, in the
+    // order they came, at the time the pump that found them ran: after the frame they came in.
+    for (const auto& s : log->seen) {
+        EXPECT_EQ(s.frame, 3u);
+        EXPECT_GT(s.time, second);
+        EXPECT_LE(s.time, third);
+    }
+    EXPECT_EQ(log->seen[0].key, SDLK_j);
+    EXPECT_EQ(log->seen[1].key, SDLK_k);
+    EXPECT_EQ(log->seen[2].key, SDLK_l);
+    // The two found while the frame worked were stamped before the next frame's time was read.
+    EXPECT_LT(log->seen[1].time, third);
+    EXPECT_LE(log->seen[0].time, log->seen[1].time);
+    EXPECT_LE(log->seen[1].time, log->seen[2].time);
+}

@@ -33,7 +33,7 @@ TEST_F(ConfigTest, FirstStartWritesEveryKeyInTableOrderWithDefaults)
     std::vector<std::pair<std::string, std::string>> expected;
     for (const auto& d : Config::defaults()) expected.emplace_back(d.section, d.key);
     EXPECT_EQ(keys, expected);
-    EXPECT_EQ(keys.size(), 16u);
+    EXPECT_EQ(keys.size(), 23u);
     EXPECT_DOUBLE_EQ(f.get_real("audio", "effects_ui"), 0.7);
     EXPECT_EQ(f.get_string("live", "area_pad_mode"), "curve");
     EXPECT_TRUE(f.get_bool("video", "fullscreen"));
@@ -70,7 +70,7 @@ TEST_F(ConfigTest, FileWithOnlyOneVolumeKeepsItAndGainsTheRest)
     EXPECT_DOUBLE_EQ(f.get_real("audio", "music_ui"), 0.5);
     int count = 0;
     for (const auto& s : f.sections()) count += int(f.keys(s).size());
-    EXPECT_EQ(count, 16);
+    EXPECT_EQ(count, 23);
     EXPECT_NEAR(game->mixer.bus_volume_db("Music"), 20 * std::log10(0.5), 1e-4);
 }
 

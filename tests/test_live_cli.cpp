@@ -8,6 +8,8 @@
 #include "support/SongFolderBuilder.hpp"
 
 #include <cstdio>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace test_support;
@@ -144,11 +146,31 @@ TEST_F(LiveSongFolder, TheBotPlaysAWholeLiveAndPrintsItsOutcome)
     EXPECT_TRUE(out["cleared"].get<bool>());
     EXPECT_EQ(out["hit_error_ms"]["count"], 8);
 
-    r = run_game(dir / "home", "--live '" + song.string() + "' --autoplay --offset-ms 60 --fps 144");
+    const auto report = dir / "report.json";
+    r = run_game(dir / "home",
+                 "--live '" + song.string() + "' --autoplay --offset-ms 60 --fps 144 --report '" + report.string() +
+                     "'");
     out = last_json_line(r.out);
     EXPECT_EQ(out["judgements"]["great"], 8) << r.out;
     EXPECT_NEAR(out["hit_error_ms"]["mean"].get<double>(), 60.0, 0.01);
+    EXPECT_NEAR(out["hit_error_ms"]["spread"].get<double>(), 0.0, 0.01);
     EXPECT_NEAR(out["hit_error_ms"]["max"].get<double>(), 60.0, 0.01);
+
+    // The report holds the same outcome, with every judged note.
+    std::ifstream in(report);
+    nlohmann::json written = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(written.is_object()) << "no report at " << report;
+    EXPECT_EQ(written, out);
+    ASSERT_EQ(written["notes"].size(), 8u);
+    std::set<std::string> lanes;
+    for (const auto& n : written["notes"]) {
+        EXPECT_EQ(n["judgement"], "great");
+        EXPECT_NEAR(n["error_ms"].get<double>(), 60.0, 0.01);
+        EXPECT_GT(n["time"].get<double>(), 0.0);
+        lanes.insert(n["lane"].get<std::string>());
+    }
+    EXPECT_GT(lanes.size(), 1u);
+    EXPECT_TRUE(written["notes"].back()["end_note"].get<bool>() || written["notes"][6]["end_note"].get<bool>());
 }
 
 struct FlagCase {

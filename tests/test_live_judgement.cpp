@@ -30,12 +30,13 @@ class LiveJudgement : public LiveFixture {};
 
 struct PressCase {
     double velocity;
+    const char* mode;              // "curve", "rect" (the desktop's two layouts) or "touch"
     std::optional<double> offset;  // press time minus arrival; none: no press
     int judged;                    // index into the judgement counts
 };
 void PrintTo(const PressCase& c, std::ostream* os)
 {
-    *os << "d " << c.velocity << ", ";
+    *os << "d " << c.velocity << " " << c.mode << ", ";
     if (c.offset) *os << *c.offset * 1000 << " ms";
     else *os << "no press";
 }
@@ -49,9 +50,21 @@ TEST_P(LivePressTiming, APressIsJudgedAtItsOwnTimeStamp)
     add_tap(ev, 1.0, kN3Hard);
     LiveOptions o;
     o.velocity = c.velocity;
+    const std::string mode = c.mode;
+    if (mode == "rect") o.pad_mode = "rect";
+    if (mode == "touch") o.os = "android";
     ASSERT_TRUE(open_live(chart_bytes(ev), o));
     const double arrival = 1.0 + c.velocity;
-    if (c.offset) tap_at("N3", arrival + *c.offset);
+    if (c.offset && mode == "touch") {
+        const engine::Vec2 at = stage->pads_layer()->global_transform().apply(stage->pad("N3")->position);
+        using T = engine::InputEvent::Type;
+        schedule(arrival + *c.offset,
+                 [at](double s) { return engine::InputEvent::make_touch(T::TouchDown, at, s, 1); });
+        schedule(arrival + *c.offset + 0.05,
+                 [at](double s) { return engine::InputEvent::make_touch(T::TouchUp, at, s, 1); });
+    } else if (c.offset) {
+        tap_at("N3", arrival + *c.offset);
+    }
     to_stage_time(arrival + 1.0);
     EXPECT_EQ(counts(), one(c.judged));
     if (c.judged != MISS) {
@@ -60,17 +73,38 @@ TEST_P(LivePressTiming, APressIsJudgedAtItsOwnTimeStamp)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LivePressTiming,
-                         ::testing::Values(PressCase{0.9, 0.0, PERFECT}, PressCase{0.9, 0.039, PERFECT},
-                                           PressCase{0.9, -0.039, PERFECT}, PressCase{0.9, 0.060, GREAT},
-                                           PressCase{0.9, -0.060, GREAT}, PressCase{0.9, -0.100, GOOD},
-                                           PressCase{0.9, 0.100, GOOD}, PressCase{0.9, 0.120, GOOD},
-                                           PressCase{0.9, -0.150, BAD}, PressCase{0.9, 0.135, MISS},
-                                           PressCase{0.9, -0.200, MISS}, PressCase{0.9, std::nullopt, MISS},
-                                           // Half the travel time, half the windows.
-                                           PressCase{0.45, 0.030, GREAT}, PressCase{0.45, -0.050, GOOD},
-                                           PressCase{0.45, -0.075, BAD}, PressCase{0.45, 0.070, MISS}),
-                         test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LivePressTiming,
+    ::testing::Values(PressCase{0.9, "curve", 0.0, PERFECT}, PressCase{0.9, "curve", 0.039, PERFECT},
+                      PressCase{0.9, "curve", -0.039, PERFECT}, PressCase{0.9, "curve", 0.060, GREAT},
+                      PressCase{0.9, "curve", -0.060, GREAT}, PressCase{0.9, "curve", -0.100, GOOD},
+                      PressCase{0.9, "curve", 0.100, GOOD}, PressCase{0.9, "curve", 0.120, GOOD},
+                      PressCase{0.9, "curve", -0.150, BAD}, PressCase{0.9, "curve", 0.135, MISS},
+                      PressCase{0.9, "curve", -0.200, MISS}, PressCase{0.9, "curve", std::nullopt, MISS}),
+    test_support::CaseName());
+
+// Every window edge, 0.4 ms inside and outside, at the fastest, the reference and the slowest note
+// speed, in both layouts and by touch: the windows are the same in milliseconds everywhere.
+std::vector<PressCase> window_edge_cases()
+{
+    struct Edge {
+        double offset;
+        int judged;
+    };
+    const Edge edges[] = {{0.0396, PERFECT}, {0.0404, GREAT},  {-0.0396, PERFECT}, {-0.0404, GREAT}, {0.0796, GREAT},
+                          {0.0804, GOOD},    {-0.0796, GREAT}, {-0.0804, GOOD},    {0.1246, GOOD},   {0.1254, MISS},
+                          {-0.1246, GOOD},   {-0.1254, BAD},   {-0.1696, BAD},     {-0.1704, MISS}};
+    std::vector<PressCase> out;
+    for (const char* mode : {"curve", "rect", "touch"})
+        for (double d : {0.3, 0.9, 2.0}) {
+            // Both layouts and touch at the reference speed; the curve at every speed.
+            if (std::string(mode) != "curve" && d != 0.9) continue;
+            for (const Edge& e : edges) out.push_back({d, mode, e.offset, e.judged});
+        }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, LivePressTiming, ::testing::ValuesIn(window_edge_cases()), test_support::CaseName());
 
 TEST_F(LiveJudgement, APressHitsOnlyTheFrontNoteOfItsLane)
 {

@@ -211,8 +211,9 @@ TEST_F(LiveTiming, NotesStayOnTheSongsTimeLineOverTenMinutes)
 
 struct OffsetCase {
     double offset_ms;
+    double velocity = 0.9;
 };
-void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.offset_ms << " ms"; }
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.offset_ms << " ms, d " << c.velocity; }
 
 class LiveAudioOffset : public LiveTiming, public ::testing::WithParamInterface<OffsetCase> {};
 
@@ -222,11 +223,15 @@ TEST_P(LiveAudioOffset, NotesReachThePadsWhenTheDelayedSoundIsHeard)
     for (int i = 0; i < 16; ++i) add_tap(ev, 0.2 + 0.4 * i, live_rules::notes_dict[2][i % 6]);
     LiveOptions o;
     o.audio_offset_ms = GetParam().offset_ms;
+    o.velocity = GetParam().velocity;
     ASSERT_TRUE(open_live(chart_bytes(ev), o));
     attach_bot();
     const double late = GetParam().offset_ms / 1000.0;
     double worst = 0;
+    std::optional<double> first_heard;
     until([&] {
+        // The song is played from its start, even when its sound comes later than the notes travel.
+        if (stage->song_audio_started() && !first_heard) first_heard = stage->song_player().playback_position();
         if (stage->song_audio_started())
             for (Note* n : notes_on_stage()) {
                 if (n->touched || n->missed()) continue;
@@ -239,10 +244,36 @@ TEST_P(LiveAudioOffset, NotesReachThePadsWhenTheDelayedSoundIsHeard)
         return stage->song_ended();
     });
     EXPECT_LT(worst, 0.001);
+    ASSERT_TRUE(first_heard);
+    EXPECT_LT(*first_heard, 0.02);
     const auto out = stage->outcome();
     EXPECT_EQ(out["judgements"]["perfect"], 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LiveAudioOffset,
-                         ::testing::Values(OffsetCase{0}, OffsetCase{50}, OffsetCase{-30}, OffsetCase{120}),
+                         ::testing::Values(OffsetCase{0}, OffsetCase{50}, OffsetCase{-30}, OffsetCase{120},
+                                           // Later than the fastest notes travel.
+                                           OffsetCase{450, 0.3}, OffsetCase{500, 0.3}, OffsetCase{-500, 0.3}),
                          test_support::CaseName());
+
+TEST_F(LiveTiming, AnAudioOffsetOutsideItsRangeIsUsedAtItsLimitAndSaysSo)
+{
+    std::string console;
+    engine::set_console_sink([&](std::string_view line) { console += std::string(line) + "\n"; });
+    for (double ms : {800.0, -2000.0, 400.0}) {
+        console.clear();
+        LiveOptions o;
+        o.audio_offset_ms = ms;
+        std::vector<ChartEvent> ev;
+        add_tap(ev, 1.0, live_rules::notes_dict[2][0]);
+        ASSERT_TRUE(open_live(chart_bytes(ev), o));
+        const double used = std::clamp(ms, -500.0, 500.0);
+        EXPECT_DOUBLE_EQ(stage->audio_offset() * 1000.0, used);
+        const bool told = console.find("audio_offset_ms") != std::string::npos &&
+            console.find("outside -500 to 500") != std::string::npos;
+        EXPECT_EQ(told, ms != used) << ms << ": " << console;
+        game.reset();
+        app.reset();
+    }
+    engine::set_console_sink({});
+}

@@ -222,16 +222,14 @@ void rewards_message(OverlayInputTest& t)
     t.game->error_msg->show_msg("Error on data: 7");
 }
 
-// A mode whose screen a later version brings: the message box says it is coming.
-void main_coming_soon(OverlayInputTest& t)
+// A message over the main screen, over a mode button whose accept beneath would leave the screen.
+void main_message(OverlayInputTest& t)
 {
     auto* m = t.open<MainScr>("MainScr");
     ASSERT_NE(m, nullptr);
-    t.press("ui_down");
-    t.press("ui_right");
-    ASSERT_TRUE(m->button("album")->has_focus());
-    t.press("ui_accept");
-    ASSERT_EQ(t.game->error_msg->text(), t.game->tr("COMINGSOON"));
+    ASSERT_TRUE(m->button("story")->grab_focus());
+    t.game->error_msg->show_msg("COMINGSOON");
+    ASSERT_TRUE(t.game->error_msg->is_shown());
 }
 
 void main_live_modes(OverlayInputTest& t)
@@ -313,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlayCase{"splash", "message box", "ui_accept", splash_message},
                       OverlayCase{"results", "message box", "ui_accept", results_message},
                       OverlayCase{"rewards", "message box", "ui_accept", rewards_message},
-                      OverlayCase{"main", "message box", "ui_accept", main_coming_soon},
+                      OverlayCase{"main", "message box", "ui_accept", main_message},
                       OverlayCase{"main", "live modes", "ui_cancel", main_live_modes},
                       OverlayCase{"main", "live modes close button", "ui_accept", main_live_modes_on_close},
                       OverlayCase{"save check", "terms", "ui_accept", save_check_terms},

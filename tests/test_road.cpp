@@ -214,6 +214,39 @@ TEST_F(RoadTest, ResultsRecordSaveAndTypeTheLineBeforeContinue)
     EXPECT_EQ(s->typed_text(), s->phrase());
 }
 
+TEST_F(RoadTest, ResultsShowThePlayersMeanTimingAndItsSpread)
+{
+    start();
+    struct Shown {
+        const char* lang;
+        Json errors;  // the live's hit errors as the stage leaves them
+        const char* timing;
+        const char* spread;
+    };
+    const Shown cases[] = {
+        {"en", {{"count", 40}, {"mean", 12.34}, {"spread", 5.0}}, "12.3 ms late", "spread \u00b15.0 ms"},
+        {"en", {{"count", 40}, {"mean", -8.0}, {"spread", 21.56}}, "8.0 ms early", "spread \u00b121.6 ms"},
+        {"en", {{"count", 3}, {"mean", 0.04}, {"spread", 1.0}}, "Right on time", "spread \u00b11.0 ms"},
+        {"es", {{"count", 40}, {"mean", 12.34}, {"spread", 5.0}}, "12,3 ms tarde", "dispersi\u00f3n \u00b15,0 ms"},
+        {"es", {{"count", 40}, {"mean", -8.0}, {"spread", 5.0}}, "8,0 ms pronto", "dispersi\u00f3n \u00b15,0 ms"},
+        {"en", {{"count", 0}, {"mean", 0}, {"spread", 0}}, "No notes hit", ""},
+        {"en", Json(), "No notes hit", ""},
+        {"en", {{"count", 5}, {"mean", "fast"}}, "No notes hit", ""},
+    };
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.errors.dump());
+        game->translation.set_locale(c.lang);
+        game->vars.song_to_play_data.id = "example_song000";
+        game->vars.current_mode = "live";
+        game->vars.reset_live_vars();
+        if (!c.errors.is_null()) game->vars.live["hit_error_ms"] = c.errors;
+        auto* s = open<SongResults>("SongResults");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->timing_text(), c.timing);
+        EXPECT_EQ(s->spread_text(), c.spread);
+    }
+}
+
 TEST_F(RoadTest, ResultsSpeakerIsAMemberOfTheBandWhateverShapeTheBandListHas)
 {
     start();

@@ -13,7 +13,7 @@ namespace {
 constexpr double kMaxDt = 0.1;  // a stalled frame is not allowed to jump the world forward further
 }
 
-App::App(AppOptions options) : m_opts(std::move(options))
+App::App(AppOptions options) : m_opts(std::move(options)), m_pump(EventPump::sdl_device([this] { return now(); }))
 {
     if (m_opts.fps <= 0) m_opts.fps = 60;
 }
@@ -59,6 +59,9 @@ bool App::init()
     }
     m_fullscreen = m_opts.fullscreen;
     if (!m_renderer.init(m_window, m_opts.headless || m_opts.software_renderer)) return false;
+    // A present that waits for the screen would leave presses unstamped while it waits; the app
+    // clock paces the frames instead.
+    if (pumps_input()) SDL_RenderSetVSync(m_renderer.sdl(), 0);
     m_input.window_to_stage = [this](Vec2 p) { return m_renderer.window_to_stage(p); };
     m_input.touch_to_stage = [this](Vec2 n) { return m_renderer.touch_to_stage(n); };
     if (!m_opts.headless) m_input.open_connected_gamepads();
@@ -83,6 +86,19 @@ void App::set_fullscreen(bool on)
 
 int App::run()
 {
+    if (pumps_input()) {
+        // Frames start on a grid of the app clock, and the time between them is spent pumping input.
+        const double period = 1.0 / m_opts.fps;
+        double next = now();
+        while (!m_quit) {
+            step_frame();
+            if (m_quit) break;
+            // A frame that ran long makes up at most one frame, so a stall is not followed by a rush.
+            next = std::max(next + period, now() - period);
+            m_pump.pump_until(next);
+        }
+        return m_exit_code;
+    }
     while (!m_quit) {
         double start = now();
         step_frame();
@@ -117,7 +133,9 @@ void App::run_steps(FrameStep step, double dt)
 void App::step_frame()
 {
     // The clock first: everything below reads this frame's time (virtual in headless runs). The
-    // dt is clamped, and zero in a new screen's first frame.
+    // dt is clamped, and zero in a new screen's first frame. A last pump just before it stamps
+    // what came since the wait for this frame ended.
+    pump_input();
     const double dt = advance_clock();
     // The sound catches up and raises its events, so the song's state is settled for this frame.
     run_steps(FrameStep::Audio, dt);
@@ -150,7 +168,9 @@ void App::step_frame()
     // Zones meet and part after everything has moved.
     m_tree.update_areas();
     m_tree.flush_deletions();
-    // Drawing changes no state; headless runs draw only when a picture is asked for.
+    // Drawing changes no state; headless runs draw only when a picture is asked for. Presses that
+    // came during the frame's work are stamped before it draws, for the next frame.
+    pump_input();
     if (!m_opts.headless || m_draw_requested) {
         draw();
         m_draw_requested = false;
@@ -162,27 +182,39 @@ void App::step_frame()
 
 void App::gather_events(std::vector<InputEvent>& out)
 {
-    SDL_Event ev;
-    Uint32 ticks_now = SDL_GetTicks();
-    while (SDL_PollEvent(&ev)) {
-        if (ev.type == SDL_QUIT) {
-            if (close_requested.connection_count() == 0) quit();
-            else close_requested.emit();
-            continue;
+    if (pumps_input()) {
+        m_stamped.clear();
+        m_pump.take(m_prev_frame_time, m_frame_time, m_stamped);
+        for (const auto& s : m_stamped) deliver(s.event, s.time, out);
+    } else {
+        SDL_Event ev;
+        Uint32 ticks_now = SDL_GetTicks();
+        while (SDL_PollEvent(&ev)) {
+            // SDL stamps events in milliseconds when it queues them; place them on the app clock.
+            double age = ev.common.timestamp <= ticks_now ? double(ticks_now - ev.common.timestamp) / 1000.0 : 0.0;
+            double t = m_opts.headless ? m_frame_time : std::clamp(m_frame_time - age, m_prev_frame_time, m_frame_time);
+            deliver(ev, t, out);
         }
-        // SDL stamps events in milliseconds when they arrive; place them on the app clock.
-        double age = ev.common.timestamp <= ticks_now ? double(ticks_now - ev.common.timestamp) / 1000.0 : 0.0;
-        double t = m_opts.headless ? m_frame_time : std::clamp(m_frame_time - age, m_prev_frame_time, m_frame_time);
-        m_input.translate(ev, t, out);
     }
     for (auto& e : m_injected) out.push_back(std::move(e));
     m_injected.clear();
+}
+
+void App::deliver(const SDL_Event& ev, double time, std::vector<InputEvent>& out)
+{
+    if (ev.type == SDL_QUIT) {
+        if (close_requested.connection_count() == 0) quit();
+        else close_requested.emit();
+        return;
+    }
+    m_input.translate(ev, time, out);
 }
 
 void App::draw()
 {
     m_renderer.clear(clear_color);
     m_tree.draw(m_renderer);
+    pump_input();
     m_renderer.present();
 }
 

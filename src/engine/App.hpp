@@ -2,6 +2,7 @@
 // App::step_frame; the game fills the steps marked by FrameStep and the engine runs them in place.
 #pragma once
 
+#include "engine/EventPump.hpp"
 #include "engine/Input.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/SceneTree.hpp"
@@ -26,6 +27,16 @@ enum class FrameStep {
     AfterDraw,     // work on the drawn picture (screenshots); runs only in frames that drew
 };
 
+// How a window's device events get their time stamps.
+enum class InputStamps {
+    // The frame loop is paced by the app clock and pumps the devices between frames; each event
+    // gets the time of the pump that found it. Vsync is off, so presenting never holds up a pump.
+    Pumped,
+    // SDL's own stamps, as SDL takes them when it queues an event: on some systems (X11) only
+    // when the frame pumps, so up to a frame late.
+    Sdl,
+};
+
 struct AppOptions {
     std::string title = "App";
     bool headless = false;
@@ -34,6 +45,12 @@ struct AppOptions {
     int window_w = 1280, window_h = 720;
     bool software_renderer = false;
     std::string icon_png;  // resource path of the window icon
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+    // The system queues events from a thread of its own as they happen, so SDL's stamps hold.
+    InputStamps input_stamps = InputStamps::Sdl;
+#else
+    InputStamps input_stamps = InputStamps::Pumped;
+#endif
 };
 
 class App {
@@ -61,6 +78,8 @@ public:
     void zero_next_dt() { m_zero_next_dt = true; }
 
     bool headless() const { return m_opts.headless; }
+    // Whether device events are stamped by pumps between frames (windowed runs that ask for it).
+    bool pumps_input() const { return !m_opts.headless && m_opts.input_stamps == InputStamps::Pumped; }
     int fps() const { return m_opts.fps; }
     void set_fullscreen(bool on);
     bool fullscreen() const { return m_fullscreen; }
@@ -89,6 +108,11 @@ private:
     double advance_clock();
     void run_steps(FrameStep step, double dt);
     void gather_events(std::vector<InputEvent>& out);
+    void deliver(const SDL_Event& ev, double time, std::vector<InputEvent>& out);
+    void pump_input()
+    {
+        if (pumps_input()) m_pump.pump();
+    }
     void draw();
 
     AppOptions m_opts;
@@ -99,6 +123,8 @@ private:
     TaskQueue m_tasks;
     std::array<std::vector<std::function<void(double)>>, std::size_t(FrameStep::AfterDraw) + 1> m_steps;
     std::vector<InputEvent> m_injected;
+    EventPump m_pump;
+    std::vector<StampedEvent> m_stamped;
     Uint64 m_perf_start = 0;
     double m_frame_time = 0;
     double m_last_frame_time = 0;

@@ -23,10 +23,10 @@ struct Arity {
     int min, max;
 };
 constexpr Arity kVerbs[] = {
-    {"wait", 1, 1},     {"wait_frames", 1, 1}, {"wait_screen", 1, 2},   {"press", 1, 3}, {"release", 1, 3},
-    {"tap", 1, 1},      {"type", 0, 1000},     {"key", 1, 1},           {"touch", 2, 2}, {"touch_down", 2, 2},
-    {"touch_up", 2, 2}, {"drag", 4, 5},        {"expect_screen", 1, 1}, {"print", 1, 1}, {"screenshot", 1, 1},
-    {"quit", 0, 1},     {"echo", 0, 1000},
+    {"wait", 1, 1},     {"wait_frames", 1, 1}, {"wait_screen", 1, 2},   {"press", 1, 3},  {"release", 1, 3},
+    {"tap", 1, 1},      {"type", 0, 1000},     {"key", 1, 1},           {"touch", 2, 2},  {"touch_down", 2, 2},
+    {"touch_up", 2, 2}, {"drag", 4, 5},        {"expect_screen", 1, 1}, {"print", 1, 1},  {"screenshot", 1, 1},
+    {"quit", 0, 1},     {"echo", 0, 1000},     {"key_down", 1, 3},      {"key_up", 1, 3},
 };
 
 SDL_Keycode key_named(const std::string& name) { return SDL_GetKeyFromName(name.c_str()); }
@@ -106,6 +106,12 @@ std::optional<std::vector<AutomationCommand>> Automation::parse(const std::strin
             return bad("timeout must be a number");
         if (c.verb == "quit" && c.args.size() == 1 && !to_number(c.args[0])) return bad("exit code must be a number");
         if (c.verb == "key" && key_named(c.args[0]) == SDLK_UNKNOWN) return bad("unknown key name " + c.args[0]);
+        if (c.verb == "key_down" || c.verb == "key_up") {
+            if (SDL_GetScancodeFromName(c.args[0].c_str()) == SDL_SCANCODE_UNKNOWN)
+                return bad("unknown key name " + c.args[0]);
+            if (c.args.size() > 1 && (c.args.size() != 3 || c.args[1] != "at" || !to_number(c.args[2])))
+                return bad("expected: " + c.verb + " KEY [at SONG_SECONDS]");
+        }
         out.push_back(std::move(c));
     }
     return out;
@@ -155,6 +161,31 @@ void Automation::step(double dt)
     }
 }
 
+std::optional<double> Automation::timed_stamp(const AutomationCommand& c, const std::string& when)
+{
+    // At a song-clock time: wait for the frame that reaches it, then stamp the exact moment.
+    const double at = *to_number(when);
+    const std::optional<double> song = m_hooks.song_clock ? m_hooks.song_clock() : std::nullopt;
+    if (song && *song >= at) return m_app.frame_time() - (*song - at);
+    // A moment that never comes (the live failed, was left or ended first) fails the script once
+    // the song clock has stood still or been gone for the time-out.
+    if (!m_waiting || song != m_last_song) {
+        m_waiting = true;
+        m_wait_left = kTimedPressTimeout;
+        m_last_song = song;
+        return std::nullopt;
+    }
+    m_wait_left -= m_dt;
+    if (m_wait_left <= 0) {
+        std::ostringstream why;
+        why << c.verb << " " << c.args[0] << " at " << when << ": the song clock ";
+        if (song) why << "stands at " << *song;
+        else why << "is gone (no live is playing)";
+        fail(c, why.str());
+    }
+    return std::nullopt;
+}
+
 bool Automation::run_command(const AutomationCommand& c)
 {
     const double now = m_app.frame_time();
@@ -189,16 +220,23 @@ bool Automation::run_command(const AutomationCommand& c)
         return false;
     }
     if (c.verb == "press" || c.verb == "release") {
-        bool pressed = c.verb == "press";
-        if (a.size() == 3) {
-            // At a song-clock time: wait for the frame that reaches it, then stamp the exact moment.
-            double at = *to_number(a[2]);
-            std::optional<double> song = m_hooks.song_clock ? m_hooks.song_clock() : std::nullopt;
-            if (!song || *song < at) return false;
-            inject_action(a[0], pressed, now - (*song - at));
-            return true;
-        }
-        inject_action(a[0], pressed, now);
+        const std::optional<double> stamp = a.size() == 3 ? timed_stamp(c, a[2]) : std::optional<double>(now);
+        if (!stamp) return false;
+        inject_action(a[0], c.verb == "press", *stamp);
+        return true;
+    }
+    if (c.verb == "key_down" || c.verb == "key_up") {
+        // A key of the keyboard: the key event and the actions its bindings raise, as the device gives them.
+        const std::optional<double> timed = a.size() == 3 ? timed_stamp(c, a[2]) : std::optional<double>(now);
+        if (!timed) return false;
+        const double stamp = *timed;
+        SDL_Event ev{};
+        ev.type = c.verb == "key_down" ? SDL_KEYDOWN : SDL_KEYUP;
+        ev.key.keysym.scancode = SDL_GetScancodeFromName(a[0].c_str());
+        ev.key.keysym.sym = SDL_GetKeyFromScancode(ev.key.keysym.scancode);
+        std::vector<InputEvent> out;
+        m_app.input().translate(ev, stamp, out);
+        for (auto& e : out) m_app.inject(std::move(e));
         return true;
     }
     if (c.verb == "tap") {

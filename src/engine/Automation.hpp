@@ -31,6 +31,10 @@ struct AutomationHooks {
 
 class Automation {
 public:
+    // A timed press, release or key fails once the song clock has stood still or been gone this
+    // long (app seconds).
+    static constexpr double kTimedPressTimeout = 30.0;
+
     // Takes the app's script step (and its after-draw step, for screenshots).
     Automation(App& app, AutomationHooks hooks);
 
@@ -46,6 +50,8 @@ public:
 private:
     bool run_command(const AutomationCommand& c);  // false: wait and retry next frame
     void fail(const AutomationCommand& c, const std::string& why);
+    // The stamp of a command timed at song time `when` once it is due; none while it waits.
+    std::optional<double> timed_stamp(const AutomationCommand& c, const std::string& when);
     void inject_action(const std::string& action, bool pressed, double time);
 
     App& m_app;
@@ -56,6 +62,7 @@ private:
     bool m_waiting = false;
     double m_wait_left = 0;
     long m_frames_left = 0;
+    std::optional<double> m_last_song;  // the song clock a timed press last saw
     // Events scheduled for a later frame: (frames from now, event maker).
     struct Pending {
         int frames;

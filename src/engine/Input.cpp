@@ -47,6 +47,18 @@ void Input::bind_button(const std::string& action, SDL_GameControllerButton butt
 
 void Input::clear_bindings(const std::string& action) { m_actions[action] = {}; }
 
+std::vector<SDL_Scancode> Input::keys_of(const std::string& action) const
+{
+    auto it = m_actions.find(action);
+    return it == m_actions.end() ? std::vector<SDL_Scancode>{} : it->second.keys;
+}
+
+void Input::set_keys(const std::string& action, std::vector<SDL_Scancode> keys)
+{
+    add_action(action);
+    m_actions[action].keys = std::move(keys);
+}
+
 std::vector<std::string> Input::actions() const
 {
     std::vector<std::string> out;

@@ -69,6 +69,10 @@ public:
     void bind_key(const std::string& action, SDL_Scancode key);
     void bind_button(const std::string& action, SDL_GameControllerButton button);
     void clear_bindings(const std::string& action);
+    // The keys of an action, in the order they were bound.
+    std::vector<SDL_Scancode> keys_of(const std::string& action) const;
+    // Gives the action exactly these keys; its gamepad buttons stay.
+    void set_keys(const std::string& action, std::vector<SDL_Scancode> keys);
     bool has_action(const std::string& action) const { return m_actions.count(action) != 0; }
     std::vector<std::string> actions() const;
 

@@ -238,10 +238,10 @@ void Hud::entered_tree()
             if (ChibiOnStage* chibi = m_stage.chibi(lane)) chibi->disable_chibi();
 }
 
-void Hud::note_destroyed(int code, int score)
+bool Hud::note_destroyed(int code, int score)
 {
     Json& l = live();
-    if (l.value("stamina_now", 0) <= 0) return;
+    if (l.value("stamina_now", 0) <= 0) return false;
     live_rules::Judged judged{code, score};
     if (!l["active_skill"].is_null() && live_rules::is_hit_code(code))
         judged =
@@ -275,6 +275,7 @@ void Hud::note_destroyed(int code, int score)
 
     auto& slot = l["notes"][live_rules::count_slot(c)];
     slot = slot.get<int>() + 1;
+    return true;
 }
 
 void Hud::show_score() { m_score->text = zero_padded(live().value("score", 0), 8); }

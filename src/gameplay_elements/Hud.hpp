@@ -34,7 +34,8 @@ public:
     // The screen after a cleared live; song selection after a live given up.
     std::string next_screen;
 
-    void note_destroyed(int code = -1, int score = 0);
+    // Counts a judged note; false when the live no longer counts (the stamina has run out).
+    bool note_destroyed(int code = -1, int score = 0);
     void update_stamina(int amount = 0, const std::string& direction = "+", bool limited = true);
     void start_timertoend(bool failed = false);
     void change_chibis_sprite(const std::string& look = "normal");

@@ -39,4 +39,32 @@ std::string lane_action(int index)
     return "n" + std::to_string(index + 1);
 }
 
+HitErrorStats hit_error_stats(const std::vector<double>& errors)
+{
+    HitErrorStats st;
+    st.count = errors.size();
+    if (errors.empty()) return st;
+    std::vector<double> ms;
+    ms.reserve(errors.size());
+    for (double e : errors) ms.push_back(std::round(e * 1e6) / 1000.0);
+    double sum = 0;
+    for (double v : ms) sum += v;
+    const double n = double(ms.size());
+    st.mean = sum / n;
+    double squares = 0;
+    for (double v : ms) squares += (v - st.mean) * (v - st.mean);
+    st.spread = std::sqrt(squares / n);
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t k = sorted.size();
+    st.median = k % 2 ? sorted[k / 2] : (sorted[k / 2 - 1] + sorted[k / 2]) / 2;
+    std::vector<double> sizes;
+    sizes.reserve(k);
+    for (double v : ms) sizes.push_back(std::abs(v));
+    std::sort(sizes.begin(), sizes.end());
+    st.p95 = sizes[std::min(k - 1, std::size_t(std::ceil(0.95 * n)) - 1)];
+    st.max = sizes.back();
+    return st;
+}
+
 }  // namespace live_rules

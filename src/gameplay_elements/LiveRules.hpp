@@ -5,8 +5,11 @@
 // The judgement windows are the pads' zones (gameplay_elements/TimingZones.hpp).
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace live_rules {
 
@@ -50,6 +53,24 @@ struct Judged {
     int score;
 };
 Judged apply_skill(std::string_view skill, int quantity, Judged judged);
+
+// One judged note of a live, as the results and the outcome report tell them.
+struct JudgedNote {
+    int lane = 0;                 // 0 to 5, N1 to N6
+    double arrival = 0;           // stage time at which the note reached its pad
+    int code = MISS;              // what the timing gave, before any skill
+    std::optional<double> error;  // hits: hit time minus arrival, in seconds
+    bool end_note = false;        // a hold's end note
+};
+
+// The player's timing over a live, in milliseconds: the mean error (negative: early) and its
+// spread (standard deviation), the median, and the 95th percentile and largest of the sizes.
+struct HitErrorStats {
+    std::size_t count = 0;
+    double mean = 0, spread = 0, median = 0, p95 = 0, max = 0;
+};
+// From hit errors in seconds; each is first rounded to the microsecond, the finest the clocks tell apart.
+HitErrorStats hit_error_stats(const std::vector<double>& errors);
 
 // A note-off more than 0.20 s after its note-on makes a hold with an end note; sooner, a tap.
 // Counted in hundredths of a second, as the clock would show them.

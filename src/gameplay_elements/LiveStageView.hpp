@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/Math.hpp"
+#include "gameplay_elements/LiveRules.hpp"
 
 #include <memory>
 #include <optional>
@@ -77,8 +78,8 @@ public:
     virtual bool song_started() const = 0;
     // Stage time of an input event's time stamp (app clock), with the audio offset applied.
     virtual double stage_time_of_event(double app_time) const = 0;
-    // Brings the stage to stage time t before something happens then: ends the skill countdowns
-    // due by t, each at its own time, in order.
+    // Brings the live up to stage time t before something happens then: the chart events, skill
+    // countdowns and misses due by t happen first, each at its own time, in order.
     virtual void advance_to(double t) = 0;
     // The stage time of what is being handled now: a judgement, or a countdown that ends.
     virtual double event_time() const = 0;
@@ -91,8 +92,8 @@ public:
     virtual void remove_from_lane(Note* note) = 0;
     // Spawns a note on a lane as if at stage time `at` (now when not given).
     virtual Note* spawn_note(const std::string& lane, bool note_end, std::optional<double> at) = 0;
-    // The signed error, in seconds, of a hit (hit time minus the note's arrival time).
-    virtual void record_hit(double error) = 0;
+    // A note the HUD has counted: its lane, arrival, judgement and, for a hit, its timing error.
+    virtual void record_judgement(const live_rules::JudgedNote& judged) = 0;
 
     // The spawn point, in the stage's coordinates, and the layers the pads and notes stand on.
     virtual engine::Vec2 spawn_position() const = 0;

@@ -144,10 +144,9 @@ void Note::place(double now)
             m_body->position = Vec2::lerp(move_to, off, float(f - 1.0));
         }
         m_growth = 0.1f + 0.9f * float(std::min(f, 1.0));
-        // A body takes part in the zones' checks only from just outside its pad's outer zone on:
-        // before that it can meet no zone of its own pad, and the others ignore it.
-        const double reach = timing::overlap_distance(3, float(path_length())) + 1.0;
-        m_body->monitoring = !m_freed && (f >= 1.0 || (move_to - m_body->position).length() <= reach);
+        // Only the note destroyer, beyond the pad, looks for the bodies: before its pad a body
+        // takes no part in the area checks.
+        m_body->monitoring = !m_freed && f >= 1.0;
     }
     if (m_look) m_look->scale = {m_growth * kFullScale, m_growth * kFullScale};
     const float fade_in = float(std::min(1.0, e / (0.15 * d)));
@@ -160,9 +159,13 @@ void Note::process(double) { place(m_stage.clock().now()); }
 
 int Note::code_at(double t) const
 {
-    if (touched || m_missed || m_freed) return -1;
-    return timing::code_for_offset(t - arrival_time(), duration, float(path_length()));
+    if (judged_or_gone()) return -1;
+    return timing::code_for_offset(t - arrival_time());
 }
+
+double Note::miss_time() const { return arrival_time() + timing::kMissAfter; }
+
+bool Note::reached_zone(double t) const { return t - arrival_time() >= timing::kFirstZoneAt; }
 
 void Note::set_sync_mode()
 {
@@ -192,9 +195,12 @@ void Note::move_tail_end(double at)
     }
 }
 
-void Note::report(int code, int score)
+void Note::report(int code, int score, std::optional<double> error)
 {
-    if (Hud* hud = m_stage.hud()) hud->note_destroyed(code, score);
+    Hud* hud = m_stage.hud();
+    if (!hud || !hud->note_destroyed(code, score)) return;
+    m_stage.record_judgement(
+        {live_rules::lane_index(id), arrival_time(), error ? code : int(live_rules::MISS), error, is_note_end});
 }
 
 void Note::destroy(Vec2 pospad, double at)
@@ -215,8 +221,7 @@ void Note::destroy(Vec2 pospad, double at)
         chibi->change_anim(flicker ? "jump" : is_note_end ? "jump_simple" : "hit_note");
     static const char* cues[4] = {"note_perfect", "note_great", "note_good", "note_bad"};
     services.audio.play_sfx(flicker ? "bell_ding" : cues[c]);
-    m_stage.record_hit(at - arrival_time());
-    report(c, live_rules::hit_score(c, is_note_end, at - spawn_time));
+    report(c, live_rules::hit_score(c, is_note_end, at - spawn_time), at - arrival_time());
 }
 
 void Note::disable_note()
@@ -244,7 +249,9 @@ void Note::note_free()
     m_freed = true;
     if (is_note_end) {
         if (Pad* pad = m_stage.pad(id)) pad->anim_note_sustain(false);
-        if (accuracy == live_rules::MISS && !m_missed) report(live_rules::MISS, 0);
+        // An end note that never reached a zone counts as missed when it goes.
+        if (!m_missed && !touched && accuracy == live_rules::MISS && !reached_zone(m_stage.event_time()))
+            report(live_rules::MISS, 0);
     }
     if (tail_visible() && m_stage.newest_note(id) == this) report(live_rules::MISS, 0);
     if (Note* end = note_after.get(); end && !end->freed()) end->note_free();

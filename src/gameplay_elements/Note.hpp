@@ -7,6 +7,7 @@
 #include "engine/Node.hpp"
 #include "gameplay_elements/LiveRules.hpp"
 
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -50,9 +51,16 @@ public:
     // Takes the note off the stage without judging it (the live was given up).
     void remove_silently();
 
-    // The code the note has at stage time t, from where it stands then (-1 outside the zones).
+    // The code the note has at stage time t, from its timing zones (-1 outside them, or once it
+    // has been hit, missed or removed).
     int code_at(double t) const;
     double arrival_time() const { return spawn_time + duration; }
+    // The moment an unhit note is missed: its last window closes.
+    double miss_time() const;
+    // Whether at stage time t the note has reached its pad's outermost zone.
+    bool reached_zone(double t) const;
+    // Hit, missed or removed: the stage no longer judges it.
+    bool judged_or_gone() const { return touched || m_missed || m_freed; }
     bool tail_visible() const;
     bool sync_mode() const { return m_sync; }
     bool missed() const { return m_missed; }
@@ -77,7 +85,7 @@ public:
 private:
     friend class NoteLook;
     void place(double now);
-    void report(int code, int score);
+    void report(int code, int score, std::optional<double> error = std::nullopt);
 
     LiveStageView& m_stage;
     // Few nodes a note: the tail, the body and one drawing of the body's look (notes are many).

@@ -1,14 +1,12 @@
 #include "gameplay_elements/Pad.hpp"
 
 #include "engine/Animation.hpp"
-#include "engine/Area.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
 #include "gameplay_elements/LiveRules.hpp"
 #include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/Note.hpp"
 #include "gameplay_elements/StageTimer.hpp"
-#include "gameplay_elements/TimingZones.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/Config.hpp"
@@ -24,15 +22,6 @@ Pad::Pad(LiveStageView& stage, std::string lane)
 {
     Renderer& r = stage.services().renderer;
 
-    // Outermost first, so a note crossing several zones in one frame meets them from the outside in.
-    for (int z = 3; z >= 0; --z) {
-        auto* area = add<Area>("Zone" + std::to_string(z), timing::kZoneRadius[z]);
-        area->layer = kZoneLayer;
-        area->mask = {Note::kBodyLayer};
-        area->area_entered.connect(*this, [this, z](Area* other) { zone_entered(other, z); });
-        area->area_exited.connect(*this, [this, z](Area* other) { zone_exited(other, z); });
-        m_zones[z] = area;
-    }
     auto* shadow = add<Sprite>("Shadow", r.texture("assets/glow_center.png"));
     shadow->modulate = {20, 0, 40, 255};
     shadow->opacity = 0.55f;
@@ -73,11 +62,10 @@ void Pad::init_pad()
     m_android = m_stage.is_android();
     input_icons = services.config.get_string("controls", "layout");
 
-    // Off-screen point and zones: the lane's path runs from the spawn point through the pad.
+    // Off-screen point: the lane's path runs from the spawn point through the pad.
     const Vec2 spawn = m_stage.spawn_position();
     m_path = std::max(1.f, (position - spawn).length());
     m_offscreen->position = position - spawn;
-    for (int z = 0; z < 4; ++z) m_zones[z]->radius = timing::zone_radius(z, m_path);
 
     Cards cards(services.translation);
     data_card = cards.get_card_data(thumb.empty() ? std::nullopt : std::optional<std::string>(thumb));
@@ -101,34 +89,7 @@ void Pad::init_pad()
 
 Vec2 Pad::offscreen_position() const { return position + m_offscreen->position; }
 
-float Pad::zone_radius(int zone) const { return m_zones[zone]->radius; }
-
 bool Pad::pressed_look() const { return m_pressed->visible; }
-
-Note* Pad::note_of(Area* area) const
-{
-    if (!area || area->layer != Note::kBodyLayer) return nullptr;
-    Note* n = dynamic_cast<Note*>(area->parent());
-    if (!n || n->id != id || n->freed()) return nullptr;
-    return n;
-}
-
-void Pad::zone_entered(Area* other, int zone)
-{
-    if (Note* n = note_of(other)) n->accuracy = zone;
-}
-
-void Pad::zone_exited(Area* other, int zone)
-{
-    Note* n = note_of(other);
-    if (!n) return;
-    if (m_stage.changing_screen()) return;
-    // Past its pad a note only gets worse: out of PERFECT's zone it is a GREAT, out of GREAT's a
-    // GOOD, and out of GOOD's it is missed.
-    if (zone == 0) n->accuracy = live_rules::GREAT;
-    else if (zone == 1) n->accuracy = live_rules::GOOD;
-    else if (zone == 2) n->disable_note();
-}
 
 bool Pad::takes_keys() const
 {
@@ -160,23 +121,26 @@ std::string Pad::swipe_direction(Vec2 from, Vec2 to, float minimum_drag)
 
 void Pad::input(InputEvent& ev)
 {
+    // The live is brought up to the input's own moment before anything is looked at, so the misses,
+    // hold ends, skill timers and the fail that came before it have happened, whatever the frame rate.
     if (ev.type == InputEvent::Type::Action && ev.action == m_action) {
+        const double at = m_stage.stage_time_of_event(ev.time);
+        m_stage.advance_to(at);
         if (!takes_keys()) return;
         // A lane key pressed while the flick action is held is not a press; its release still is.
         if (ev.pressed && m_stage.services().input.is_action_pressed("flicker")) return;
-        const double at = m_stage.stage_time_of_event(ev.time);
-        m_stage.advance_to(at);
         press_release(ev.pressed, at);
         return;
     }
     const bool touch = ev.type == InputEvent::Type::TouchDown || ev.type == InputEvent::Type::TouchUp ||
         ev.type == InputEvent::Type::TouchMove;
-    if (!touch || !takes_touch()) return;
+    if (!touch) return;
+    const double at = m_stage.stage_time_of_event(ev.time);
+    m_stage.advance_to(at);
+    if (!takes_touch()) return;
     const Transform2D xf = global_transform();
     const float reach = kTouchRadius * std::abs(xf.scale().x);
     const bool inside = ev.pos.distance_to(xf.origin()) <= reach;
-    const double at = m_stage.stage_time_of_event(ev.time);
-    m_stage.advance_to(at);
     if (ev.type == InputEvent::Type::TouchDown && inside) {
         swipe_start = ev.pos;
         m_swipe_finger = ev.finger;

@@ -1,7 +1,7 @@
-// One of the six pads of the live stage. Its four nested timing zones give the notes of its lane
-// their codes; a press, a release or a swipe hits the front note of the lane, judged at the
-// event's own time stamp; it holds a hold's head while it is sustained, and carries its band
-// member's skill charge and timers.
+// One of the six pads of the live stage. A press, a release or a swipe hits the front note of its
+// lane, judged by the timing zones (windows in time, gameplay_elements/TimingZones.hpp) at the
+// event's own time stamp, after the stage has brought the live up to that moment; it holds a
+// hold's head while it is sustained, and carries its band member's skill charge and timers.
 #pragma once
 
 #include "engine/Node.hpp"
@@ -14,7 +14,6 @@
 
 namespace engine {
 class AnimationPlayer;
-class Area;
 class Sprite;
 }  // namespace engine
 class LiveStageView;
@@ -23,7 +22,6 @@ class StageTimer;
 
 class Pad : public engine::Node {
 public:
-    static constexpr const char* kZoneLayer = "pad_zone";
     // The waits of the skill timers for cards whose time or cooldown is 1 s or less.
     static constexpr double kDefaultActiveWait = 3.0;
     static constexpr double kDefaultCooldownWait = 10.0;
@@ -60,10 +58,8 @@ public:
 
     // The lane's off-screen point, in the stage's coordinates.
     engine::Vec2 offscreen_position() const;
-    // Spawn point to pad, in pixels: the zones scale with it.
+    // Spawn point to pad, in pixels.
     float path_length() const { return m_path; }
-    float zone_radius(int zone) const;
-    engine::Area* zone(int z) const { return m_zones[z]; }
     StageTimer* time_active() const { return m_active; }
     StageTimer* time_cooldown() const { return m_cooldown; }
     bool pressed_look() const;
@@ -72,16 +68,12 @@ public:
     void exiting_tree() override;
 
 private:
-    void zone_entered(engine::Area* other, int zone);
-    void zone_exited(engine::Area* other, int zone);
-    Note* note_of(engine::Area* area) const;
     bool takes_keys() const;
     bool takes_touch() const;
     void set_held(bool held);
 
     LiveStageView& m_stage;
     std::string m_action;
-    std::array<engine::Area*, 4> m_zones{};
     engine::Sprite* m_base = nullptr;
     engine::Sprite* m_pressed = nullptr;
     engine::Sprite* m_thumb = nullptr;

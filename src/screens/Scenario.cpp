@@ -33,6 +33,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace engine;
 using live_rules::kLanes;
@@ -45,18 +46,21 @@ const Vec2 kRest{Scenario::kRestX, Scenario::kRestY};
 
 }  // namespace
 
-// Catches the notes that have passed their pads unhit and removes them: one circle per lane,
-// centred on the lane's off-screen point and reaching back to a little beyond the lane's outer
-// zone, so every note that keeps travelling after its pad ends up inside one.
+// Catches the notes that have passed their pads and removes them: one circle per lane, centred on
+// the lane's off-screen point and reaching back to a little beyond the point where a late note is
+// missed, so every note that keeps travelling after its pad ends up inside one, and only once the
+// stage has judged it.
 class NoteDestroyer : public Node {
 public:
     static constexpr float kGapBeyondZones = 60.f;
 
     NoteDestroyer() : Node("NoteDestroyer") {}
 
-    void cover_lane(const Pad& pad)
+    void cover_lane(const Pad& pad, double travel)
     {
-        const float reach = pad.path_length() - (timing::overlap_distance(3, pad.path_length()) + kGapBeyondZones);
+        const float missed_at =
+            float(timing::zone_distance(timing::kMissAfter, pad.path_length(), travel)) + timing::kNoteRadius;
+        const float reach = pad.path_length() - (missed_at + kGapBeyondZones);
         auto* area = add<Area>("Lane" + pad.id, std::max(10.f, reach - timing::kNoteRadius));
         area->position = pad.offscreen_position();
         area->layer = "note_destroyer";
@@ -103,7 +107,13 @@ Scenario::Scenario(Game& g)
     for (const char* lane : kLanes) lines_notes[lane];
     Config& cfg = *g.config;
     m_d = std::clamp(cfg.get_real("live", "notes_velocity"), g.vars.notes_velocity[0], g.vars.notes_velocity[1]);
-    m_audio_offset = std::clamp(cfg.get_real("live", "audio_offset_ms"), -500.0, 500.0) / 1000.0;
+    const double offset_ms = cfg.get_real("live", "audio_offset_ms");
+    m_audio_offset = std::clamp(offset_ms, -kMaxAudioOffsetMs, kMaxAudioOffsetMs) / 1000.0;
+    if (std::abs(offset_ms) > kMaxAudioOffsetMs) {
+        std::ostringstream line;
+        line << "audio_offset_ms " << offset_ms << " is outside -500 to 500; " << m_audio_offset * 1000.0 << " is used";
+        print_line(line.str());
+    }
     m_rect = cfg.get_string("live", "area_pad_mode") == "rect";
     m_fx_disabled = cfg.get_bool("live", "visual_fx_disabled");
     m_camera = cfg.get_bool("live", "dinamic_camera");
@@ -112,7 +122,7 @@ Scenario::Scenario(Game& g)
     for (const char* lane : kLanes) {
         LaneIcon icon;
         if (!g.is_android() && layout != "hidden") {
-            const std::string shown = element_btn_icon::shown_name_for(lane, layout);
+            const std::string shown = element_btn_icon::shown_name_for(lane, layout, &g.app.input());
             if (layout == "play" || layout == "xbox")
                 icon.picture = g.app.renderer().texture("assets/icons/" + shown + ".png");
             else icon.label = shown;
@@ -208,7 +218,6 @@ void Scenario::build_stage()
     m_hud = add<Hud>(*this);
     m_timer_delay = add<Timer>("TimerDelay", m_d, true);
     m_timer_delay->timeout.connect(*this, [this] { on_delay_finished(); });
-    m_timer_between = add<Timer>("TimerBetweenNotes", kBetweenNotesWait, true);
 }
 
 void Scenario::build_details_panel()
@@ -314,7 +323,7 @@ void Scenario::ready()
     }
     for (int i = 0; i < live_rules::kLaneCount; ++i)
         if (live_rules::lane_hidden(m_diff, i)) m_pads[i]->hide();
-    for (Pad* p : m_pads) m_destroyer->cover_lane(*p);
+    for (Pad* p : m_pads) m_destroyer->cover_lane(*p, m_d);
     for (Pad* p : m_pads)
         p->card_event.connect(*this, [this](const std::string& e, const std::string& c, const std::string& l) {
             _on_card_event(e, c, l);
@@ -336,23 +345,59 @@ void Scenario::place_effects_on_pads()
     }
 }
 
-void Scenario::advance_to(double t)
+Note* Scenario::next_miss(double& at) const
 {
-    for (;;) {
-        StageTimer* next = nullptr;
-        for (Pad* p : m_pads)
-            for (StageTimer* timer : {p->time_active(), p->time_cooldown()})
-                if (!timer->is_stopped() && timer->deadline() <= t && (!next || timer->deadline() < next->deadline()))
-                    next = timer;
-        if (!next) break;
-        m_event_time = next->deadline();
-        if (!next->advance(m_event_time)) break;
-    }
-    m_event_time = t;
+    Note* first = nullptr;
+    for (const auto& [lane, list] : lines_notes)
+        for (const NodeRef<Note>& ref : list) {
+            Note* n = ref.get();
+            if (!n || n->judged_or_gone()) continue;
+            // A lane's notes arrive in the order they spawned: its first unjudged one closes first.
+            if (!first || n->miss_time() < at) {
+                first = n;
+                at = n->miss_time();
+            }
+            break;
+        }
+    return first;
 }
 
-// After the frame's input and before its zone checks: the misses of this frame are judged at
-// the frame's moment.
+void Scenario::advance_to(double t)
+{
+    if (!m_clock.running()) return;
+    while (!m_halted && t >= m_event_time) {
+        // What comes next, earliest first; at equal times a chart event, then a skill timer, then
+        // a miss. A note is missed once its last window has closed: a press at that very moment
+        // still hits it.
+        enum class Kind { None, Chart, Timer, Miss } kind = Kind::None;
+        double when = 0;
+        auto earlier = [&](Kind k, double at) {
+            if (kind != Kind::None && at >= when) return false;
+            kind = k;
+            when = at;
+            return true;
+        };
+        StageTimer* timer = nullptr;
+        Note* missed = nullptr;
+        if (auto due = m_chart.next_event_clock(); due && *due <= t) earlier(Kind::Chart, *due);
+        for (Pad* p : m_pads)
+            for (StageTimer* each : {p->time_active(), p->time_cooldown()})
+                if (!each->is_stopped() && each->deadline() <= t && earlier(Kind::Timer, each->deadline()))
+                    timer = each;
+        double miss_at = 0;
+        if (Note* n = changing_screen() ? nullptr : next_miss(miss_at);
+            n && miss_at < t && earlier(Kind::Miss, miss_at))
+            missed = n;
+        if (kind == Kind::None) break;
+        m_event_time = std::max(m_event_time, when);
+        if (kind == Kind::Chart) m_chart.deliver_next();
+        else if (kind == Kind::Timer) timer->advance(timer->deadline());
+        else missed->disable_note();
+    }
+    if (!m_halted) m_event_time = std::max(m_event_time, t);
+}
+
+// After the frame's input: what is due by the frame's own moment happens now.
 void Scenario::process(double)
 {
     if (m_clock.running()) advance_to(m_clock.now());
@@ -364,7 +409,10 @@ void Scenario::on_intro_finished()
     if (!m_fx_disabled) m_scenery->play_lightsticks();
     m_song_started = true;
     m_timer_delay->start();
-    m_clock.reset(game().app.frame_time(), 0);
+    // Audio that comes later than the notes' travel time must start before the chart does: the
+    // stage clock then starts that much before chart time 0, so no part of the song is cut.
+    m_clock.reset(game().app.frame_time(), std::min(0.0, audio_origin()));
+    m_event_time = m_clock.now();
     m_chart.start(0);
     for (const char* lane : kLanes)
         if (ChibiOnStage* c = chibi(lane)) c->change_anim("idle");
@@ -375,7 +423,7 @@ void Scenario::start_song_audio_when_due()
     if (m_audio_started || m_song_ended || !m_song_started || m_stage_paused) return;
     // The song starts where the stage clock says it should be by now, so chart and song share one
     // time line even when the frame that starts it comes late.
-    const double origin = m_d - m_audio_offset;
+    const double origin = audio_origin();
     const double now = m_clock.now();
     if (now < origin) return;
     m_song->play(now - origin);
@@ -399,7 +447,6 @@ void Scenario::on_frame_started(double)
     start_song_audio_when_due();
     // The video shows what the player hears, on the same clock as the notes.
     if (m_has_video && m_video->is_playing()) m_video->sync_to(std::max(0.0, m_clock.now() - m_d));
-    m_chart.update(m_clock.now());
     // A live whose song could not be loaded still ends, once the chart has played out.
     if (m_audio_started && !m_song->stream() && !m_song_ended && m_chart.finished() &&
         m_clock.now() > m_chart.chart().duration + m_d + 1.0)
@@ -498,11 +545,26 @@ bool Scenario::song_audio_playing() const
     return m_audio_started && !m_song_ended && !m_song->is_paused() && m_song->is_playing();
 }
 
+bool Scenario::skills_play_at(double t) const
+{
+    // While the song is heard: from its start on the stage's time line to its end, never paused.
+    return m_song_started && !m_song_ended && !m_stage_paused && m_song->stream() && t >= audio_origin();
+}
+
+void Scenario::record_judgement(const live_rules::JudgedNote& judged) { m_judged.push_back(judged); }
+
+std::vector<double> Scenario::hit_errors() const
+{
+    std::vector<double> out;
+    for (const live_rules::JudgedNote& j : m_judged)
+        if (j.error) out.push_back(*j.error);
+    return out;
+}
+
 Note* Scenario::spawn_note(const std::string& name, bool note_end, std::optional<double> at)
 {
     Pad* p = pad(name);
     if (!p || !p->visible) return nullptr;
-    const double t = m_timer_between->time_left();
     ++total_notes_spawned;
     auto owned = std::make_unique<Note>(*this, "Note_" + std::to_string(total_notes_spawned));
     Note* n = owned.get();
@@ -513,19 +575,21 @@ Note* Scenario::spawn_note(const std::string& name, bool note_end, std::optional
     n->flicker = flicker;
     n->is_note_end = note_end;
     n->spawn_time = at.value_or(m_clock.now());
-    if (t != kBetweenNotesWait && t > kOffsetThreshold) n->is_offset = true;
+    // How long after the previous note this one spawns, on the chart's own time line.
+    const std::optional<double> gap =
+        m_last_spawn ? std::optional<double>(n->spawn_time - *m_last_spawn) : std::nullopt;
+    m_last_spawn = n->spawn_time;
+    if (gap && *gap >= kChordGap && *gap < kOffsetGap) n->is_offset = true;
     m_notes_layer->add_child(std::move(owned));
     lines_notes[name].emplace_back(n);
-    // The timer only runs down between frames: a full timer means the previous note spawned in
-    // this same frame. Such notes are shown in sync and linked, each to the one before it.
-    if (t == kBetweenNotesWait) {
+    // A chord: shown in sync and linked, each note to the one before it.
+    if (gap && *gap < kChordGap) {
         n->set_sync_mode();
         if (Note* prev = note("Note_" + std::to_string(total_notes_spawned - 1))) {
             prev->set_sync_mode();
             m_notes_layer->find("Links")->add<LinkLine>(prev, n);
         }
     }
-    m_timer_between->start(kBetweenNotesWait);
     return n;
 }
 
@@ -583,12 +647,17 @@ void Scenario::on_song_finished()
                 c->change_anim("jump");
             }
     m_hud->start_timertoend(song_fail);
+    // The player's own timing over the live, for the results screen.
+    const live_rules::HitErrorStats st = live_rules::hit_error_stats(hit_errors());
+    game().vars.live["hit_error_ms"] = {{"count", st.count}, {"mean", st.mean}, {"spread", st.spread}};
     live_ended.emit();
 }
 
 void Scenario::set_stage_paused(bool paused)
 {
     m_stage_paused = paused;
+    // The live's time line stands at the moment of the pause until the stage resumes.
+    m_halted = paused;
     tree()->set_paused(paused);
     m_chart.set_paused(paused, m_clock.now());
     if (m_audio_started && !m_song_ended) m_song->set_paused(paused);
@@ -599,7 +668,7 @@ void Scenario::_on_card_event(const std::string& event, const std::string&, cons
 {
     Game& g = game();
     Json& live = g.vars.live;
-    if (!live.value("use_skills", false) || live.value("stamina_now", 0) <= 0 || !song_audio_playing()) return;
+    if (!live.value("use_skills", false) || live.value("stamina_now", 0) <= 0 || !skills_play_at(m_event_time)) return;
     Pad* p = pad(lane);
     if (!p) return;
     if (event == "skill_ready") {
@@ -652,26 +721,26 @@ nlohmann::json Scenario::outcome() const
 {
     const Json& live = game().vars.live;
     Json counts = live.value("notes", Json::array({0, 0, 0, 0, 0}));
-    std::vector<double> ms;
-    ms.reserve(m_hit_errors.size());
+    const live_rules::HitErrorStats st = live_rules::hit_error_stats(hit_errors());
+    Json errors = {{"count", st.count}};
+    if (st.count > 0) {
+        errors["mean"] = st.mean;
+        errors["spread"] = st.spread;
+        errors["median"] = st.median;
+        errors["p95"] = st.p95;
+        errors["max"] = st.max;
+    }
+    static const char* names[] = {"perfect", "great", "good", "bad"};
     // Microseconds are the finest the clocks tell apart; rounding keeps the figures readable.
-    for (double e : m_hit_errors) ms.push_back(std::round(e * 1e6) / 1000.0);
-    Json errors = {{"count", ms.size()}};
-    if (!ms.empty()) {
-        double sum = 0;
-        for (double v : ms) sum += v;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        std::vector<double> abs_sorted;
-        for (double v : ms) abs_sorted.push_back(std::abs(v));
-        std::sort(abs_sorted.begin(), abs_sorted.end());
-        const std::size_t n = sorted.size();
-        const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-        const std::size_t p95 = std::min(n - 1, std::size_t(std::ceil(0.95 * double(n))) - 1);
-        errors["mean"] = sum / double(n);
-        errors["median"] = median;
-        errors["p95"] = abs_sorted[p95];
-        errors["max"] = abs_sorted.back();
+    auto micro = [](double s) { return std::round(s * 1e6) / 1e6; };
+    Json notes = Json::array();
+    for (const live_rules::JudgedNote& j : m_judged) {
+        Json n = {{"lane", j.lane >= 0 && j.lane < live_rules::kLaneCount ? kLanes[j.lane] : ""},
+                  {"time", micro(j.arrival)},
+                  {"judgement", live_rules::is_hit_code(j.code) ? names[j.code] : "miss"},
+                  {"end_note", j.end_note}};
+        n["error_ms"] = j.error ? Json(std::round(*j.error * 1e6) / 1000.0) : Json(nullptr);
+        notes.push_back(std::move(n));
     }
     return Json{
         {"cleared", !song_fail},
@@ -683,5 +752,6 @@ nlohmann::json Scenario::outcome() const
         {"notes_spawned", total_notes_spawned},
         {"misses", counts[4]},
         {"hit_error_ms", errors},
+        {"notes", notes},
     };
 }

@@ -38,10 +38,10 @@ class StageScenery;
 
 class Scenario : public Screen, public LiveStageView {
 public:
-    // The between-notes timer's wait: longer than 9.85 s, so the remaining time tells how long ago
-    // the previous note spawned (offset notes) and whether it spawned in this frame (sync notes).
-    static constexpr double kBetweenNotesWait = 10.0;
-    static constexpr double kOffsetThreshold = 9.85;
+    // Notes that spawn within kChordGap of the previous one are a chord, shown in sync and linked;
+    // a note that spawns less than kOffsetGap after the previous one has the offset look.
+    static constexpr double kChordGap = 0.010;
+    static constexpr double kOffsetGap = 0.15;
     // The stage's rest pose, in the screen's coordinates; the stage's children are placed relative to it.
     static constexpr float kRestX = 519.033f, kRestY = 363.246f;
     // The spawn point and the arc of the pads, in the screen's coordinates.
@@ -50,6 +50,8 @@ public:
     static constexpr float kArcStepDeg = 24.f;
     static constexpr float kRectPadY = 485.f;
     static constexpr double kIntroLength = 1.6;
+    // The audio offset setting is used within this range, in milliseconds.
+    static constexpr double kMaxAudioOffsetMs = 500.0;
 
     explicit Scenario(Game& game);
     ~Scenario() override;
@@ -86,9 +88,14 @@ public:
     void on_song_finished();
     void _on_card_event(const std::string& event, const std::string& card_id, const std::string& lane);
 
-    // Called before a press, a release or the frame's own moment.
+    // Brings the live up to stage time t: every chart event, skill timer and miss due by then
+    // happens in time order, each at its own moment. Called before a press, a release or a touch
+    // is judged and at the frame's own moment. Stops at the moment the stage pauses (the player
+    // paused or the stamina ran out) and goes on from there when it resumes.
     void advance_to(double t) override;
     double event_time() const override { return m_event_time; }
+    // The stage time the song starts at: the travel time less the audio offset (it may be negative).
+    double audio_origin() const { return m_d - m_audio_offset; }
 
     void set_stage_paused(bool paused) override;
 
@@ -132,8 +139,10 @@ public:
     static engine::Vec2 pad_position(int lane_index, bool rect);
 
     // The signed error, in seconds, of every hit (hit time minus the note's arrival time).
-    const std::vector<double>& hit_errors() const { return m_hit_errors; }
-    void record_hit(double error) override { m_hit_errors.push_back(error); }
+    std::vector<double> hit_errors() const;
+    void record_judgement(const live_rules::JudgedNote& judged) override;
+    // Every judged note in the order it was judged.
+    const std::vector<live_rules::JudgedNote>& judged_notes() const { return m_judged; }
     int max_combo() const;
     // The outcome of the live as one JSON object (judgement counts, score, combo, stamina, timing).
     nlohmann::json outcome() const;
@@ -154,6 +163,9 @@ private:
     void start_song_audio_when_due();
     void on_frame_started(double dt);
     void on_chart_event(int note, bool on, double at);
+    // The untouched note whose last window closes first, and when, or none.
+    Note* next_miss(double& at) const;
+    bool skills_play_at(double t) const;
     // A file of the song: a packaged resource for built-in songs, a file on disk otherwise.
     std::vector<std::uint8_t> read_song_file(const std::string& path, std::size_t max_bytes) const;
     void place_effects_on_pads();
@@ -178,7 +190,9 @@ private:
     StageClock m_clock;
     ChartPlayer m_chart;
     std::unique_ptr<engine::AudioPlayer> m_song;
-    std::vector<double> m_hit_errors;
+    std::vector<live_rules::JudgedNote> m_judged;
+    std::optional<double> m_last_spawn;
+    bool m_halted = false;
 
     engine::Vec2 m_spawn_pos;
     engine::Node* m_stage = nullptr;
@@ -196,7 +210,6 @@ private:
     Hud* m_hud = nullptr;
     SkillDisplay* m_skill_display = nullptr;
     engine::Timer* m_timer_delay = nullptr;
-    engine::Timer* m_timer_between = nullptr;
     std::array<Pad*, live_rules::kLaneCount> m_pads{};
     std::map<std::string, LaneIcon> m_lane_icons;
 };

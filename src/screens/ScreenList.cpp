@@ -1,11 +1,19 @@
 #include "screens/About.hpp"
+#include "screens/AlbumCards.hpp"
 #include "screens/CheckSaveData.hpp"
 #include "screens/DevScreen.hpp"
 #include "screens/DevStage.hpp"
 #include "screens/EventGifts.hpp"
+#include "screens/EditBand.hpp"
+#include "screens/Gacha.hpp"
+#include "screens/GachaTicket.hpp"
 #include "screens/Help.hpp"
 #include "screens/LiveClearedRewards.hpp"
 #include "screens/MainScr.hpp"
+#include "screens/Options.hpp"
+#include "screens/Options_AddMapping.hpp"
+#include "screens/Options_Calibration.hpp"
+#include "screens/Options_Controls.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/ScrDownloadData.hpp"
 #include "screens/Screen.hpp"
@@ -16,6 +24,7 @@
 #include "screens/SongResults.hpp"
 #include "screens/SplashScreen.hpp"
 #include "screens/story_events_vn_scenes/story1/Chapter.hpp"
+#include "screens/Store.hpp"
 
 void register_screens(ScreenRegistry& r)
 {
@@ -38,4 +47,13 @@ void register_screens(ScreenRegistry& r)
     r.add("EventGifts", [](Game& g) { return std::make_unique<EventGifts>(g); });
     for (int c = 1; c <= 7; ++c)
         r.add("story1/Chapter" + std::to_string(c), [c](Game& g) { return std::make_unique<Chapter>(g, c); });
+    r.add("EditBand", [](Game& g) { return std::make_unique<EditBand>(g); });
+    r.add("AlbumCards", [](Game& g) { return std::make_unique<AlbumCards>(g); });
+    r.add("Gacha", [](Game& g) { return std::make_unique<Gacha>(g); });
+    r.add("GachaTicket", [](Game& g) { return std::make_unique<GachaTicket>(g); });
+    r.add("Store", [](Game& g) { return std::make_unique<Store>(g); });
+    r.add("Options", [](Game& g) { return std::make_unique<Options>(g); });
+    r.add("Options_Controls", [](Game& g) { return std::make_unique<Options_Controls>(g); });
+    r.add("Options_AddMapping", [](Game& g) { return std::make_unique<Options_AddMapping>(g); });
+    r.add("Options_Calibration", [](Game& g) { return std::make_unique<Options_Calibration>(g); });
 }

@@ -15,6 +15,7 @@
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 using namespace engine;
@@ -101,6 +102,17 @@ void SongResults::ready()
         m_counts[std::size_t(i)]->position = {260, 234.f + float(i) * 44.f};
     }
 
+    auto* timing_title = panel->add<Label>("TimingTitle", g.tr("HITERROR_TITLE"), 22);
+    timing_title->bold = true;
+    timing_title->color = {255, 190, 225, 255};
+    timing_title->position = {430, 240};
+    m_timing = panel->add<Label>("Timing", "", 28);
+    m_timing->bold = true;
+    m_timing->position = {430, 272};
+    m_spread = panel->add<Label>("Spread", "", 20);
+    m_spread->color = {200, 200, 225, 255};
+    m_spread->position = {430, 312};
+
     auto* speech = add<NinePatch>("Speech", r.texture("assets/ui/panel.png"), Vec2{760, 150}, 24);
     speech->position = {50, 530};
     m_speech = speech->add<Label>("Line", "", 26);
@@ -128,9 +140,43 @@ void SongResults::ready()
         player_record::song_progress_for_update(g.vars.player, g.vars.current_mode, g.vars.song_to_play_data.id);
     m_new_best->visible = progress && record_result(*progress, diff, score, counts);
     m_full_combo->visible = is_full_combo(counts);
+    show_timing(live.contains("hit_error_ms") ? live["hit_error_ms"] : Json());
     SaveData(g.vars, &g.resources).save_savedata();
 
     m_typing = true;
+}
+
+std::string SongResults::one_decimal(double value, const std::string& language)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", std::abs(value));
+    std::string text = buf;
+    if (language == "es")
+        for (char& c : text)
+            if (c == '.') c = ',';
+    return text;
+}
+
+void SongResults::show_timing(const Json& errors)
+{
+    Game& g = game();
+    const std::string lang = g.translation.language();
+    const long long count =
+        errors.is_object() ? player_record::whole_number(errors.value("count", Json())).value_or(0) : 0;
+    const Json mean_value = errors.is_object() ? errors.value("mean", Json()) : Json();
+    const Json spread_value = errors.is_object() ? errors.value("spread", Json()) : Json();
+    if (count <= 0 || !mean_value.is_number() || !spread_value.is_number()) {
+        m_timing->text = g.tr("HITERROR_NONE");
+        m_spread->text.clear();
+        return;
+    }
+    const double mean = mean_value.get<double>();
+    // A mean that one decimal shows as 0.0 reads as on time.
+    if (std::abs(mean) < 0.05) m_timing->text = g.tr("HITERROR_ONTIME");
+    else
+        m_timing->text =
+            g.translation.tr_format(mean > 0 ? "HITERROR_LATE" : "HITERROR_EARLY", {one_decimal(mean, lang)});
+    m_spread->text = g.translation.tr_format("HITERROR_SPREAD", {one_decimal(spread_value.get<double>(), lang)});
 }
 
 void SongResults::type_next_letter()
@@ -181,3 +227,5 @@ bool SongResults::continue_enabled() const { return !m_continue->disabled; }
 std::string SongResults::score_text() const { return m_score->text; }
 std::string SongResults::count_text(int j) const { return m_counts[std::size_t(j)]->text; }
 std::string SongResults::typed_text() const { return m_speech->text; }
+std::string SongResults::timing_text() const { return m_timing->text; }
+std::string SongResults::spread_text() const { return m_spread->text; }

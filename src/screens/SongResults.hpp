@@ -31,6 +31,11 @@ public:
     bool continue_enabled() const;
     std::string score_text() const;
     std::string count_text(int judgement) const;
+    // The player's mean timing error and its spread, as shown.
+    std::string timing_text() const;
+    std::string spread_text() const;
+    // "12.3" in English, "12,3" in Spanish: one decimal, no sign.
+    static std::string one_decimal(double value, const std::string& language);
     // The card of the member who speaks; empty when the slot drawn holds none.
     const std::string& speaker() const { return m_card; }
     const std::string& phrase() const { return m_phrase; }
@@ -42,6 +47,7 @@ public:
 
 private:
     void type_next_letter();
+    void show_timing(const Json& errors);
 
     std::string m_card;
     std::string m_phrase;
@@ -51,6 +57,8 @@ private:
     std::array<engine::Label*, 5> m_counts{};
     engine::Label* m_new_best = nullptr;
     engine::Label* m_full_combo = nullptr;
+    engine::Label* m_timing = nullptr;
+    engine::Label* m_spread = nullptr;
     engine::Label* m_speech = nullptr;
     engine::Button* m_continue = nullptr;
     bool m_typing = false;

@@ -5,7 +5,9 @@
 #include "engine/App.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
+#include "engine/ui/Utf8.hpp"
 #include "scripts/Config.hpp"
+#include "scripts/KeyBindings.hpp"
 
 #include <map>
 
@@ -28,6 +30,13 @@ const std::map<std::string, Names>& name_table()
     return t;
 }
 bool is_arrow(const std::string& a) { return a == "UP" || a == "DOWN" || a == "LEFT" || a == "RIGHT"; }
+// The lane whose key an action shows on the keyboard ("L" shows the first lane's), or empty.
+std::string lane_of(const std::string& a)
+{
+    if (a == "L") return "n1";
+    if (a.size() == 2 && a[0] == 'N' && a[1] >= '1' && a[1] <= '6') return std::string("n") + a[1];
+    return {};
+}
 }  // namespace
 
 element_btn_icon::element_btn_icon(Game& game, std::string act, std::string name)
@@ -56,8 +65,13 @@ element_btn_icon::element_btn_icon(Game& game, std::string act, std::string name
         .key_scale(m_body, 0.18, {1, 1});
 }
 
-std::string element_btn_icon::shown_name_for(const std::string& action, const std::string& scheme)
+std::string element_btn_icon::shown_name_for(const std::string& action, const std::string& scheme,
+                                             const engine::Input* input)
 {
+    if (input && scheme == "key" && !lane_of(action).empty()) {
+        const auto keys = input->keys_of(lane_of(action));
+        if (!keys.empty()) return key_bindings::key_label(keys.front());
+    }
     auto it = name_table().find(action);
     if (it == name_table().end()) return action;
     if (scheme == "play") return it->second.play;
@@ -94,11 +108,12 @@ void element_btn_icon::refresh()
     visible = true;
     scheme = layout;
     m_plate->visible = show_bg && !(is_arrow(action) || action == "R" || action == "L");
-    m_shown = shown_name_for(action, scheme);
+    m_shown = shown_name_for(action, scheme, &m_game.app.input());
     if (scheme == "play" || scheme == "xbox") {
         m_picture->texture = m_game.app.renderer().texture("assets/icons/" + m_shown + ".png");
         m_picture->visible = true;
-    } else if (m_shown == "Enter" || m_shown == "Esc") {
+    } else if (m_shown == "Enter" || m_shown == "Esc" ||
+               (!lane_of(action).empty() && utf8_count(m_shown, m_shown.size()) > 2)) {
         m_small->text = m_shown;
         m_small->visible = true;
     } else if (is_arrow(m_shown)) {

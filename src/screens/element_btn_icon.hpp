@@ -8,6 +8,7 @@
 
 namespace engine {
 class AnimationPlayer;
+class Input;
 class Label;
 class Sprite;
 }  // namespace engine
@@ -31,8 +32,10 @@ public:
     bool plate_shown() const;
     bool press_anim_playing() const;
 
-    // The name shown for an action in a scheme ("play", "xbox", "key").
-    static std::string shown_name_for(const std::string& action, const std::string& scheme);
+    // The name shown for an action in a scheme ("play", "xbox", "key"). Given the input, the
+    // keyboard names of the lanes are the keys bound to them now.
+    static std::string shown_name_for(const std::string& action, const std::string& scheme,
+                                      const engine::Input* input = nullptr);
     // Whether a just-pressed action plays the press animation of an icon showing `shown`.
     static bool press_matches(const std::string& just_pressed_action, const std::string& shown);
 

@@ -47,7 +47,16 @@ double ChartPlayer::chart_time(double clock_now) const
 void ChartPlayer::update(double clock_now)
 {
     if (!is_playing()) return;
-    const double now = chart_time(clock_now);
+    deliver_through(chart_time(clock_now));
+}
+
+void ChartPlayer::deliver_next()
+{
+    if (is_playing() && m_next < m_chart.events.size()) deliver_through(m_chart.events[m_next].time);
+}
+
+void ChartPlayer::deliver_through(double now)
+{
     const unsigned generation = m_generation;
     const auto& events = m_chart.events;
     while (m_next < events.size() && events[m_next].time <= now) {
@@ -56,4 +65,10 @@ void ChartPlayer::update(double clock_now)
         // A slot stopped, restarted or replaced the chart: what is left belongs to the new state.
         if (generation != m_generation) return;
     }
+}
+
+std::optional<double> ChartPlayer::next_event_clock() const
+{
+    if (!is_playing() || m_next >= m_chart.events.size()) return std::nullopt;
+    return m_origin + m_chart.events[m_next].time;
 }

@@ -6,6 +6,7 @@
 #include "scripts/MidiFile.hpp"
 
 #include <cstddef>
+#include <optional>
 
 class ChartPlayer {
 public:
@@ -31,11 +32,18 @@ public:
 
     // Delivers, in order, every event not yet delivered whose time is at or before the chart time.
     void update(double clock_now);
+    // The clock reading at which the next event not yet delivered is due; none while not playing
+    // or once every event is delivered.
+    std::optional<double> next_event_clock() const;
+    // Delivers the next event not yet delivered and every one at the same chart time.
+    void deliver_next();
 
     std::size_t events_delivered() const { return m_next; }
     bool finished() const { return m_next >= m_chart.events.size(); }
 
 private:
+    void deliver_through(double chart_time);
+
     MidiChart m_chart;
     bool m_started = false;
     bool m_paused = false;

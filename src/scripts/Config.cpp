@@ -99,6 +99,14 @@ const std::vector<Config::Default>& Config::defaults()
         {"video", "fullscreen", true},
         {"controls", "layout", std::string("key")},
         {"controls", "mapping", std::string("")},
+        // The keyboard keys of the six lanes and of the pause, by their SDL names.
+        {"controls", "key_n1", std::string("S")},
+        {"controls", "key_n2", std::string("D")},
+        {"controls", "key_n3", std::string("F")},
+        {"controls", "key_n4", std::string("J")},
+        {"controls", "key_n5", std::string("K")},
+        {"controls", "key_n6", std::string("L")},
+        {"controls", "key_pause", std::string("Tab")},
         {"misc", "lang", std::string("en")},
     };
     return table;
