@@ -36,6 +36,8 @@ struct GameOptions {
     std::string ca_bundle;
     // The seed of every random pick of the run; none: one from the system's random device.
     std::optional<std::uint32_t> seed;
+    // Cheats for trying screens out (such as setting the event points); never on in a player's run.
+    bool developer_tools = false;
 };
 
 class Game {

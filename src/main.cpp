@@ -38,6 +38,7 @@ const char* kUsage =
     "  --ca FILE              PEM file of the certificate authorities trusted for those addresses\n"
     "  --os android           behave as on Android (touch pads, flick notes, no button icons)\n"
     "  --windowed             start in a window whatever the settings say\n"
+    "  --dev                  show the developer panels (the event-points setter of the gifts screen)\n"
     "  --res DIR              the packaged resources folder\n"
     "  --live DIR             play the song in DIR (a folder on disk, or one of the resources such as\n"
     "                         live_songs/starting_line) with the player's band, skills on\n"
@@ -137,6 +138,8 @@ int parse_flags(int argc, char** argv, Flags& f)
             f.game.res_dir = v;
         } else if (a == "--windowed") {
             f.windowed = true;
+        } else if (a == "--dev") {
+            f.game.developer_tools = true;
         } else if (a == "--live") {
             const char* v = value("a song folder");
             if (!v) return 2;

@@ -2,8 +2,9 @@
 # The whole road of a live, on the real game and the real game web service: a first launch that
 # names the player, downloads the data pack and plays a song with the bot to its rewards; a second
 # launch that loads that save and finds the pack and the best score; a third that switches the
-# language and the lane keys in the options; and a fourth that finds both and plays the song with
-# those keys.
+# language and the lane keys in the options; a fourth that finds both and plays the song with
+# those keys; and a fifth that reads the story's first chapters, claims an event gift and finds the
+# song they unlock open.
 #   usage: road_test.sh BUILD_DIR SOURCE_DIR   (KEEP=1 keeps the work folder to look at)
 set -euo pipefail
 build=$1
@@ -133,4 +134,33 @@ notes = live["notes"]
 assert notes[4] == 0 and notes[0] > 0, notes
 print("fourth launch: the new keys played", sum(notes), "notes, judged", notes)
 PY
-echo "5 passed, 0 failed"
+# The fifth launch, a development run (its developer panel sets the event points), reads the story.
+"${game[@]}" --dev --script "$src/tests/scripts/road_story.txt" >"$work/story.out" 2>"$work/story.err" || { grep -v Falta "$work/story.err"; fail "story launch"; }
+python3 - "$work/story.out" "$src/res/translations/messages.tsv" <<'PY' || fail "the story road went wrong"
+import json, sys
+out = open(sys.argv[1], encoding="utf-8").read().split("\n")
+# The lock notice in either language, up to its first placeholder.
+row = next(l for l in open(sys.argv[2], encoding="utf-8") if l.startswith("YOUHAVETOREAD\t")).rstrip("\n")
+locked = tuple(text.split("%")[0] for text in row.split("\t")[1:])
+def after(mark, prefix):
+    i = out.index(mark)
+    return next(json.loads(l) for l in out[i + 1:] if l.startswith(prefix))
+before_songs = after("song list before the story", "[")
+assert "Overdrive Heart" in before_songs and any(t.startswith(locked) for t in before_songs), before_songs
+p0 = after("before the story", '{"album_card"')
+p1 = after("after chapter 1", '{"album_card"')
+assert p1["story_chapters_readed"] == ["1_1"], p1["story_chapters_readed"]
+assert p1["star_coins"] == p0["star_coins"] + 500, (p0["star_coins"], p1["star_coins"])
+assert p1["event_points"][1] == p0["event_points"][1] + 50, (p0["event_points"], p1["event_points"])
+refused = after("chapter 2 refused", '{"album_card"')
+assert refused["event_points"][1] == 599 and refused["story_chapters_readed"] == ["1_1"], refused
+gift = after("gift claimed", '{"album_card"')
+assert gift["event_gifts"] == [0] and gift["star_coins"] == p1["star_coins"] + 3000, (gift["event_gifts"], gift["star_coins"])
+p3 = after("after chapter 3", '{"album_card"')
+assert p3["story_chapters_readed"] == ["1_1", "1_2", "1_3"], p3["story_chapters_readed"]
+assert p3["event_points"][1] == 5100 and p3["star_coins"] == gift["star_coins"] + 1000, (p3["event_points"], p3["star_coins"])
+after_songs = after("song list after the story", "[")
+assert "Overdrive Heart" in after_songs and not any(t.startswith(locked) for t in after_songs), after_songs
+print("story: chapters 1 to 3 read and paid, chapter 2 refused at 599 points, gift 0 claimed, Overdrive Heart open")
+PY
+echo "6 passed, 0 failed"

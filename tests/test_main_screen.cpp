@@ -42,13 +42,19 @@ TEST_F(MainScreenTest, EveryModeButtonSetsItsModeAndGoesWhereTheTableSays)
         const char* option;
         const char* mode;
         const char* screen;
+        const char* lands = nullptr;  // where a screen that only hands on leaves the player
     };
     const Row rows[] = {
-        {"live", "live", "SelectSongScr"}, {"custom_songs", "custom_songs", "SelectSongScr"},
-        {"band", "edit_band", "EditBand"}, {"album", "album_cards", "AlbumCards"},
-        {"story", "story", "SelectStory"}, {"event", "story", "SelectStory_Chapter"},
-        {"gacha", "gacha", "Gacha"},       {"options", "options", "Options"},
-        {"store", "store", "Store"},       {"help", "help", "Help"},
+        {"live", "live", "SelectSongScr"},
+        {"custom_songs", "custom_songs", "SelectSongScr"},
+        {"band", "edit_band", "EditBand"},
+        {"album", "album_cards", "AlbumCards"},
+        {"story", "story", "SelectStory", "SelectStory_Chapter"},
+        {"event", "story", "SelectStory_Chapter"},
+        {"gacha", "gacha", "Gacha"},
+        {"options", "options", "Options"},
+        {"store", "store", "Store"},
+        {"help", "help", "Help"},
         {"about", "about", "About"},
     };
     start();
@@ -65,7 +71,7 @@ TEST_F(MainScreenTest, EveryModeButtonSetsItsModeAndGoesWhereTheTableSays)
             EXPECT_EQ(game->vars.current_mode, row.mode);
             EXPECT_EQ(game->vars.selected_story, std::string(row.option) == "event" ? 1 : 5);
             EXPECT_FALSE(game->error_msg->is_shown());
-            EXPECT_EQ(after_change(), row.screen);
+            EXPECT_EQ(after_change(), row.lands ? row.lands : row.screen);
         } else {
             // A screen that a later version brings: the message box says so and nothing changes.
             EXPECT_TRUE(game->error_msg->is_shown());

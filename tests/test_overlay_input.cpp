@@ -153,16 +153,15 @@ void song_list_help_on_last_page(OverlayInputTest& t)
     t.to_last_page(help);
 }
 
-// The locked song's accept asks for a story screen this version lacks: the message box says so.
-void song_list_coming_soon(OverlayInputTest& t)
+// A message over the song list with the locked song shown, whose accept beneath would lead to the story.
+void song_list_message(OverlayInputTest& t)
 {
     t.custom_songs_with_a_locked_one();
     auto* s = t.open<SelectSongScr>("SelectSongScr");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->lock_notice_shown());
-    t.press("ui_accept");
+    t.game->error_msg->show_msg("COMINGSOON");
     ASSERT_TRUE(t.game->error_msg->is_shown());
-    ASSERT_EQ(t.game->error_msg->text(), t.game->tr("COMINGSOON"));
 }
 
 // The band choice's first help, stepped to its last page; the second band is not complete.
@@ -223,19 +222,14 @@ void rewards_message(OverlayInputTest& t)
     t.game->error_msg->show_msg("Error on data: 7");
 }
 
-// A mode whose screen a later version brings: the message box says it is coming.
-void main_coming_soon(OverlayInputTest& t)
+// A message over the main screen, over a mode button whose accept beneath would leave the screen.
+void main_message(OverlayInputTest& t)
 {
     auto* m = t.open<MainScr>("MainScr");
     ASSERT_NE(m, nullptr);
-    const std::pair<const char*, const char*> later[] = {
-        {"story", "SelectStory"}, {"event", "SelectStory_Chapter"}, {"options", "Options"}};
-    const auto missing = std::find_if(std::begin(later), std::end(later),
-                                      [&](const auto& mode) { return !t.game->screens.has(mode.second); });
-    ASSERT_NE(missing, std::end(later)) << "every mode has its screen now: this case needs another message";
-    ASSERT_TRUE(m->button(missing->first)->grab_focus());
-    t.press("ui_accept");
-    ASSERT_EQ(t.game->error_msg->text(), t.game->tr("COMINGSOON"));
+    ASSERT_TRUE(m->button("story")->grab_focus());
+    t.game->error_msg->show_msg("COMINGSOON");
+    ASSERT_TRUE(t.game->error_msg->is_shown());
 }
 
 void main_live_modes(OverlayInputTest& t)
@@ -304,8 +298,8 @@ TEST_P(ClosingPress, FromTheKeyboardClosesTheOverlayAndNothingBeneathIt) { close
 
 INSTANTIATE_TEST_SUITE_P(
     EveryOverlay, ClosingPress,
-    ::testing::Values(OverlayCase{"song list", "message box", "ui_accept", song_list_coming_soon},
-                      OverlayCase{"song list", "message box", "n1", song_list_coming_soon},
+    ::testing::Values(OverlayCase{"song list", "message box", "ui_accept", song_list_message},
+                      OverlayCase{"song list", "message box", "n1", song_list_message},
                       OverlayCase{"song list", "help last page", "ui_right", song_list_help_on_last_page},
                       OverlayCase{"song list", "help last page", "ui_accept", song_list_help_on_last_page},
                       OverlayCase{"song list", "help last page", "ui_cancel", song_list_help_on_last_page},
@@ -317,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlayCase{"splash", "message box", "ui_accept", splash_message},
                       OverlayCase{"results", "message box", "ui_accept", results_message},
                       OverlayCase{"rewards", "message box", "ui_accept", rewards_message},
-                      OverlayCase{"main", "message box", "ui_accept", main_coming_soon},
+                      OverlayCase{"main", "message box", "ui_accept", main_message},
                       OverlayCase{"main", "live modes", "ui_cancel", main_live_modes},
                       OverlayCase{"main", "live modes close button", "ui_accept", main_live_modes_on_close},
                       OverlayCase{"save check", "terms", "ui_accept", save_check_terms},

@@ -113,7 +113,7 @@ void add_locked_song(const std::string& songs_dir)
     SongFolderBuilder(songs_dir).song("locked", ini);
 }
 
-TEST_F(SelectSongTest, ALockedSongOffersTheStoryWhichIsNotThereYet)
+TEST_F(SelectSongTest, ALockedSongOffersTheStoryUntilItsChapterIsRead)
 {
     start(0);
     add_locked_song(game->vars.user_path_root + "/songs");
@@ -122,15 +122,9 @@ TEST_F(SelectSongTest, ALockedSongOffersTheStoryWhichIsNotThereYet)
     ASSERT_TRUE(s->lock_notice_shown());
     EXPECT_EQ(s->lock_text(), game->translation.tr_format("YOUHAVETOREAD", {"3", "1"}));
     EXPECT_TRUE(s->confirm_enabled());  // the notice does not change the confirm button
-    press("ui_accept");
-    EXPECT_EQ(game->error_msg->text(), game->tr("COMINGSOON"));
-    EXPECT_FALSE(game->scene_changer->changing_scene);
-    EXPECT_EQ(game->vars.current_mode, "custom_songs");
     EXPECT_TRUE(game->vars.song_to_play_data.id.empty());
 
-    // Closed, the notice leaves the list as it was: it still moves through its own songs.
-    press("n1");
-    ASSERT_FALSE(game->error_msg->is_shown());
+    // The notice leaves the list as it was: it still moves through its own songs.
     press("ui_down");
     EXPECT_EQ(s->slot_text(4), "Open Song");
     press("ui_up");

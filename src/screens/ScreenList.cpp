@@ -3,6 +3,7 @@
 #include "screens/CheckSaveData.hpp"
 #include "screens/DevScreen.hpp"
 #include "screens/DevStage.hpp"
+#include "screens/EventGifts.hpp"
 #include "screens/EditBand.hpp"
 #include "screens/Gacha.hpp"
 #include "screens/GachaTicket.hpp"
@@ -18,8 +19,11 @@
 #include "screens/Screen.hpp"
 #include "screens/SelectBandToPlay.hpp"
 #include "screens/SelectSongScr.hpp"
+#include "screens/SelectStory.hpp"
+#include "screens/SelectStory_Chapter.hpp"
 #include "screens/SongResults.hpp"
 #include "screens/SplashScreen.hpp"
+#include "screens/story_events_vn_scenes/story1/Chapter.hpp"
 #include "screens/Store.hpp"
 
 void register_screens(ScreenRegistry& r)
@@ -38,6 +42,11 @@ void register_screens(ScreenRegistry& r)
     r.add("SongResults", [](Game& g) { return std::make_unique<SongResults>(g); });
     r.add("LiveClearedRewards", [](Game& g) { return std::make_unique<LiveClearedRewards>(g); });
     r.add("Scenario", [](Game& g) { return std::make_unique<Scenario>(g); });
+    r.add("SelectStory", [](Game& g) { return std::make_unique<SelectStory>(g); });
+    r.add("SelectStory_Chapter", [](Game& g) { return std::make_unique<SelectStory_Chapter>(g); });
+    r.add("EventGifts", [](Game& g) { return std::make_unique<EventGifts>(g); });
+    for (int c = 1; c <= 7; ++c)
+        r.add("story1/Chapter" + std::to_string(c), [c](Game& g) { return std::make_unique<Chapter>(g, c); });
     r.add("EditBand", [](Game& g) { return std::make_unique<EditBand>(g); });
     r.add("AlbumCards", [](Game& g) { return std::make_unique<AlbumCards>(g); });
     r.add("Gacha", [](Game& g) { return std::make_unique<Gacha>(g); });

@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "lib"))
 
 import formats  # noqa: E402
 import messages  # noqa: E402
+import story  # noqa: E402
 from formats import FormatError  # noqa: E402
 
 _loader = importlib.machinery.SourceFileLoader("assetcheck", os.path.join(HERE, "check"))
@@ -438,21 +439,26 @@ class MessagesTest(unittest.TestCase):
 # -------------------------------------------------------------------------------------------
 # Whole runs of the checker
 
-class CheckerRunTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="encore-check-")
+class ResTree:
+    """A resource tree in a temp folder, removed after the test."""
+
+    def make_tree(self, prefix):
+        self.tmp = tempfile.mkdtemp(prefix=prefix)
         self.res = os.path.join(self.tmp, "res")
         os.makedirs(self.res)
-        self.filelist = os.path.join(self.tmp, "filelist.txt")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp)
+        self.addCleanup(shutil.rmtree, self.tmp)
 
     def put(self, rel, data):
         path = os.path.join(self.res, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
+
+
+class CheckerRunTest(ResTree, unittest.TestCase):
+    def setUp(self):
+        self.make_tree("encore-check-")
+        self.filelist = os.path.join(self.tmp, "filelist.txt")
 
     def listing(self, *lines):
         with open(self.filelist, "w") as f:
@@ -629,6 +635,198 @@ class FilelistTest(unittest.TestCase):
         self.assertEqual(len(names), len(set(names)))
         self.assertIn("assets/sfx/people_cheer.wav", names)
         self.assertIn("assets/vn/chars/kon_happy.png", names)
+
+
+# -------------------------------------------------------------------------------------------
+# Story chapters
+
+def make_chapter(chapter, says=None):
+    """A chapter that keeps every rule: (tables text, English lines, Spanish lines)."""
+    lines_total = story.CHAPTER_LINES[chapter]
+    says = int(lines_total * 0.45) if says is None else says
+    tables = [f"speaker\t{k}\t{story.SPEAKER_NAMES[k][0]}\t{story.SPEAKER_NAMES[k][1]}"
+              for k in story.CHAPTER_SPEAKERS[chapter]]
+    tables += ["image\troom\tbg\tassets/vn/bg/room.jpg", "image\thall\tbg\tassets/vn/bg/hall.jpg",
+               "sound\ttune\tassets/vn/bgm/tune.ogg"]
+    if chapter > 1:
+        tables.append("image\take smile\tchar\tassets/vn/chars/ake_smile.png")
+    opening = ["scene_bg\troom", "play_bgm\ttune", "fade_out"]
+    change = ["fade_in", "scene_bg\thall", "stop_bgm", "fade_out"]
+    filler_count = lines_total - says - len(opening) - len(change) - 1
+    fillers = ["play_sfx\ttune" if chapter == 1 else ("sprite_char\take smile\tchar1" if i % 2 else "focus\tchar1")
+               for i in range(filler_count)]
+    body_en, body_es = [], []
+    for i in range(says):
+        speaker = story.CHAPTER_SPEAKERS[chapter][i % len(story.CHAPTER_SPEAKERS[chapter])] if i % 3 else "-"
+        body_en.append(f"say\t{speaker}\tLine {i} in English.")
+        body_es.append(f"say\t{speaker}\tLínea {i} en español.")
+        if fillers:
+            f = fillers.pop()
+            body_en.append(f)
+            body_es.append(f)
+    body_en += fillers
+    body_es += fillers
+    half = len(body_en) // 2
+    en = opening + body_en[:half] + change + body_en[half:] + ["fade_in"]
+    es = opening + body_es[:half] + change + body_es[half:] + ["fade_in"]
+    return "\n".join(["# tables"] + tables) + "\n", en, es
+
+
+class StoryCheckTest(ResTree, unittest.TestCase):
+    def setUp(self):
+        self.make_tree("encore-story-")
+        self.put("assets/vn/bg/room.jpg", make_jpeg(1280, 720))
+        self.put("assets/vn/bg/hall.jpg", make_jpeg(1280, 720))
+        self.put("assets/vn/bgm/tune.ogg", make_ogg(seconds=3))
+        self.put("assets/vn/chars/ake_smile.png", make_png(4, 4))
+        self.chapters = {c: make_chapter(c) for c in story.CHAPTER_LINES}
+        self.write_all()
+
+    def write_all(self):
+        for c, (tables, en, es) in self.chapters.items():
+            base = f"{story.STORY_DIR}/chapter{c}"
+            self.put(base + ".tables.tsv", tables.encode())
+            self.put(base + ".en.tsv", ("\n".join(en) + "\n").encode())
+            self.put(base + ".es.tsv", ("\n".join(es) + "\n").encode())
+
+    def failures(self):
+        _passed, fails, _warnings = story.check_story(self.res)
+        return fails
+
+    def test_chapters_that_keep_the_rules_pass(self):
+        passed, fails, warnings = story.check_story(self.res)
+        self.assertEqual(fails, [])
+        self.assertEqual(len(passed), 7)
+        self.assertEqual(warnings, [])
+        for c, (_t, en, es) in self.chapters.items():
+            self.assertEqual(len(en), story.CHAPTER_LINES[c])
+
+    def test_no_story_folder_is_a_warning_only(self):
+        shutil.rmtree(os.path.join(self.res, "story"))
+        passed, fails, warnings = story.check_story(self.res)
+        self.assertEqual((passed, fails), ([], []))
+        self.assertEqual(len(warnings), 1)
+
+    def test_each_broken_rule_is_named_on_its_file_and_line(self):
+        def edit(chapter, lang, fn):
+            def apply(chapters):
+                tables, en, es = chapters[chapter]
+                if lang == "tables":
+                    chapters[chapter] = (fn(tables), en, es)
+                else:
+                    lines = list(en if lang == "en" else es)
+                    fn(lines)
+                    chapters[chapter] = (tables, lines, es) if lang == "en" else (tables, en, lines)
+            return apply
+
+        def both(chapter, fn):
+            def apply(chapters):
+                edit(chapter, "en", fn)(chapters)
+                edit(chapter, "es", fn)(chapters)
+            return apply
+
+        def first(lines, prefix):
+            return next(i for i, line in enumerate(lines) if line.startswith(prefix))
+
+        def set_line(prefix, value):
+            def fn(lines):
+                lines[first(lines, prefix)] = value
+            return fn
+
+        cases = [
+            ("a line too few", both(3, lambda l: l.pop(first(l, "focus"))),
+             "chapter3.en.tsv", "has 87 script lines, chapter 3 has 88"),
+            ("not parallel", edit(2, "es", set_line("sprite_char", "sprite_char\take smile\tchar2")),
+             "chapter2.es.tsv:", "is not parallel"),
+            ("a speaker differs between the languages", edit(2, "es", set_line("say\tsay", "say\tnao\tHola.")),
+             "chapter2.es.tsv:", "is not parallel"),
+            ("unknown command", both(4, set_line("focus", "wave\tchar1")), "chapter4.en.tsv:", "unknown command"),
+            ("wrong argument count", both(4, set_line("focus", "focus")), "chapter4.en.tsv:", "takes 1 arguments"),
+            ("unknown background", both(5, set_line("scene_bg\thall", "scene_bg\tbeach")), "chapter5.en.tsv:",
+             "background 'beach'"),
+            ("a character picture as background", both(5, set_line("scene_bg\thall", "scene_bg\take smile")),
+             "chapter5.en.tsv:", "background 'ake smile'"),
+            ("unknown sound", both(6, set_line("play_bgm", "play_bgm\tsilence")), "chapter6.en.tsv:",
+             "sound 'silence'"),
+            ("unknown slot", both(6, set_line("focus", "focus\tchar4")), "chapter6.en.tsv:", "slot 'char4'"),
+            ("a speaker not in the table", both(3, set_line("say\tsay", "say\tprof\tQuiet.")),
+             "chapter3.en.tsv:", "speaker 'prof'"),
+            ("the chapter's speakers", edit(2, "tables", lambda t: t.replace("speaker\tprof", "# speaker\tprof")),
+             "chapter2.tables.tsv", "lacking prof"),
+            ("an extra speaker", edit(1, "tables", lambda t: t + "speaker\tsay\tDarozo\tDarozo\n"),
+             "chapter1.tables.tsv", "extra say"),
+            ("a speaker's name", edit(2, "tables", lambda t: t.replace("Professor\tProfesor", "Teacher\tProfesor")),
+             "chapter2.tables.tsv:", "named 'Teacher'"),
+            ("background changed in view", both(7, lambda l: l.pop(first(l, "fade_in"))), "chapter7.en.tsv:",
+             "outside fade_in"),
+            ("no fade_in at the end", both(7, lambda l: l.__setitem__(len(l) - 1, "stop_bgm")), "chapter7.en.tsv:",
+             "ends with fade_in"),
+            ("a text too long", edit(5, "es", set_line("say\t-", "say\t-\t" + "a" * 161)), "chapter5.es.tsv:",
+             "161 characters, at most 160"),
+            ("a text exactly at the limit", edit(5, "es", set_line("say\t-", "say\t-\t" + "a" * 160)), None, None),
+            ("an unknown escape", edit(5, "es", set_line("say\t-", "say\t-\tTab\\there")), "chapter5.es.tsv:",
+             "escape"),
+            ("too few say lines", both(2, lambda l: [l.__setitem__(i, "focus\tchar1") for i in
+                                                    [j for j, x in enumerate(l) if x.startswith("say")][:20]]),
+             "chapter2.en.tsv", "lines are say lines"),
+            ("pictures in chapter 1", both(1, set_line("play_sfx", "focus\tchar1")), "chapter1.en.tsv",
+             "chapter 1 shows no character pictures"),
+            ("too few pictures", both(4, lambda l: [l.__setitem__(i, "screen_shake") for i in
+                                                   [j for j, x in enumerate(l) if x.startswith(("focus", "sprite"))]]),
+             "chapter4.en.tsv", "they make most of them"),
+            ("a picture that is not there", edit(6, "tables", lambda t: t.replace("room.jpg", "gone.jpg")),
+             "chapter6.tables.tsv:", "assets/vn/bg/gone.jpg is not in the resources"),
+            ("a path out of the resources", edit(6, "tables", lambda t: t.replace("assets/vn/bgm/tune.ogg",
+                                                                                  "../tune.ogg")),
+             "chapter6.tables.tsv:", "../tune.ogg is not in the resources"),
+            ("a malformed table row", edit(3, "tables", lambda t: t + "image\tx\tportrait\tassets/x.png\n"),
+             "chapter3.tables.tsv:", "is not a speaker"),
+        ]
+        pristine = dict(self.chapters)
+        for name, mutate, where, reason in cases:
+            with self.subTest(name):
+                self.chapters = dict(pristine)
+                mutate(self.chapters)
+                self.write_all()
+                fails = self.failures()
+                if where is None:
+                    self.assertEqual(fails, [])
+                    continue
+                self.assertTrue(any(where in item and reason in why for item, why in fails), fails)
+        self.chapters = dict(pristine)
+
+    def test_say_lines_make_two_fifths_to_a_half_give_or_take_a_line(self):
+        for says, ok in [(14, False), (15, True), (21, True), (22, True), (23, False)]:
+            with self.subTest(says=says):
+                self.chapters[1] = make_chapter(1, says)
+                self.write_all()
+                share_fails = [f for f in self.failures() if "lines are say lines" in f[1]]
+                self.assertEqual(share_fails == [], ok, share_fails)
+
+    def test_form_of_the_bytes(self):
+        base = f"{story.STORY_DIR}/chapter1.en.tsv"
+        _t, en, _es = self.chapters[1]
+        text = ("\n".join(en) + "\n").encode()
+        cases = [(b"\xef\xbb\xbf" + text, "byte-order mark"), (text.replace(b"\n", b"\r\n"), "ends with CR"),
+                 (text + b"say\t-\t\xff\n", "is not UTF-8")]
+        for data, reason in cases:
+            with self.subTest(reason):
+                self.put(base, data)
+                self.assertTrue(any(base in item and reason in why for item, why in self.failures()))
+
+    def test_a_missing_file_fails_the_chapter(self):
+        os.remove(os.path.join(self.res, story.STORY_DIR, "chapter4.es.tsv"))
+        self.assertIn((f"{story.STORY_DIR}/chapter4.es.tsv", "is missing"), self.failures())
+
+    def test_the_checker_runs_the_story_check(self):
+        out = io.StringIO()
+        filelist = os.path.join(self.tmp, "filelist.txt")
+        with open(filelist, "w") as f:
+            f.write("# none\n")
+        self.put(f"{story.STORY_DIR}/chapter4.es.tsv", b"fade_in\n")
+        report = check.Checker(self.res, filelist, use_vorbis_tools=False, out=out).run()
+        self.assertGreaterEqual(report.counts()[1], 1)
+        self.assertIn("chapter4.es.tsv: has 1 script lines", out.getvalue())
 
 
 if __name__ == "__main__":
