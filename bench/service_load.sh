@@ -144,7 +144,7 @@ if (( peak_duration > 0 )); then
   echo "peak, unpaced, for $peak_duration s:"
   run_wrk peak "$peak_duration" 0
 fi
-logged=$(grep -c ' POST /gachapon.php 200 ' "$work/log" || true)
+logged=$(grep -c ' method=POST path=/gachapon.php status=200 ' "$work/log" || true)
 echo "service log: $logged answered draws"
 
 rps=$(sed -n 's/^requests\/s: \([0-9]*\)$/\1/p' "$work/paced.txt")

@@ -311,15 +311,16 @@ TEST_F(ServiceHttpsTest, EachRequestLogsOneLineWithoutItsBody)
     std::this_thread::sleep_for(50ms);
     const auto lines = log_lines();
     ASSERT_EQ(lines.size(), 3u);
-    const std::regex shape(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ [A-Z]+ \S+ \d{3} \d+\.\d\d ms$)");
+    const std::regex shape(
+        R"(^time=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ client=127\.0\.0\.1 method=[A-Z]+ path=\S+ status=\d{3} ms=\d+\.\d\d bytes=\d+$)");
     for (const auto& line : lines) {
         EXPECT_TRUE(std::regex_match(line, shape)) << line;
         EXPECT_EQ(line.find("special"), std::string::npos) << line;
         EXPECT_EQ(line.find("secret_kind"), std::string::npos) << line;
     }
-    EXPECT_NE(lines[0].find(" POST /gachapon.php 200 "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(" POST /gachapon.php 400 "), std::string::npos) << lines[1];
-    EXPECT_NE(lines[2].find(" GET /no%01where 404 "), std::string::npos) << lines[2];
+    EXPECT_NE(lines[0].find(" method=POST path=/gachapon.php status=200 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" method=POST path=/gachapon.php status=400 "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(" method=GET path=/no%01where status=404 "), std::string::npos) << lines[2];
 }
 
 TEST_F(ServiceHttpsTest, SecondServiceCannotTakeAPortInUse)
@@ -445,7 +446,7 @@ TEST_F(ServiceHttpsTest, ProgramPrintsItsFreePortServesAndStopsOnSigterm)
     kill(child.pid, SIGTERM);
     EXPECT_EQ(wait_exit(child.pid), 0) << read_file(err);
     close(child.out);
-    EXPECT_NE(read_file(err).find("POST /gachapon.php 200"), std::string::npos) << read_file(err);
+    EXPECT_NE(read_file(err).find("method=POST path=/gachapon.php status=200"), std::string::npos) << read_file(err);
 }
 
 TEST_F(ServiceHttpsTest, ProgramRefusesBadFlagsAndMissingCertificates)
