@@ -5,10 +5,13 @@
 #   1. paced: RATE draws per second (default 5500, a margin above the target) for DURATION s,
 #      judged against the target: at least 5,000 draws/s, 99th percentile under 10 ms, no errors;
 #   2. peak: as fast as wrk can for PEAK_DURATION s (0 skips it), reported for headroom.
+# With SLOW_CLIENTS=N (up to 1000), bench/slow_clients.py holds N slow or idle connections open
+# (idle TCP, TLS hellos and request heads sent a byte every 2 s, each reopened when the service
+# closes it) for the whole paced run, and the target must still be met.
 # Exit 1 when the target is missed.
 #   usage: bench/service_load.sh [BUILD_DIR]
 #   DURATION (10), PEAK_DURATION (5), RATE (5500), CONNECTIONS (16), THREADS (4),
-#   MAX_REQUESTS per run (2000000), KIND (simple)
+#   MAX_REQUESTS per run (2000000), KIND (simple), SLOW_CLIENTS (0)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,6 +24,9 @@ connections=${CONNECTIONS:-16}
 threads=${THREADS:-4}
 max_requests=${MAX_REQUESTS:-2000000}
 kind=${KIND:-simple}
+slow_clients=${SLOW_CLIENTS:-0}
+[[ $slow_clients =~ ^[0-9]+$ ]] && (( slow_clients <= 1000 )) ||
+  { echo "service_load: SLOW_CLIENTS is a whole number up to 1000" >&2; exit 2; }
 for v in "$duration" "$rate" "$connections" "$threads" "$max_requests"; do
   [[ $v =~ ^[1-9][0-9]*$ ]] || { echo "service_load: DURATION, RATE, CONNECTIONS, THREADS and MAX_REQUESTS are whole numbers above 0" >&2; exit 2; }
 done
@@ -38,7 +44,12 @@ fi
 
 work=$(mktemp -d /tmp/encore-service-load.XXXXXX)
 pid=
+slow_pid=
 cleanup() {
+  if [[ -n $slow_pid ]] && kill -0 "$slow_pid" 2>/dev/null; then
+    kill -TERM "$slow_pid"
+    wait "$slow_pid" 2>/dev/null || true
+  fi
   if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
@@ -138,8 +149,19 @@ run_wrk() {  # NAME DURATION RATE
 }
 
 echo "encore-service on 127.0.0.1:$port; wrk: $threads threads, $connections connections, at most $max_requests draws of \"$kind\" per run"
+if (( slow_clients > 0 )); then
+  python3 "$root/bench/slow_clients.py" "$port" "$slow_clients" $(( duration + 4 )) "$work/slow.open" >"$work/slow.txt" 2>&1 &
+  slow_pid=$!
+  sleep 3  # let them connect
+  echo "with $(cat "$work/slow.open" 2>/dev/null || echo '?') slow or idle connections open:"
+fi
 echo "paced at $rate draws/s for $duration s:"
 run_wrk paced "$duration" "$rate"
+if [[ -n $slow_pid ]]; then
+  wait "$slow_pid" || true
+  slow_pid=
+  sed 's/^/  /' "$work/slow.txt"
+fi
 if (( peak_duration > 0 )); then
   echo "peak, unpaced, for $peak_duration s:"
   run_wrk peak "$peak_duration" 0

@@ -13,6 +13,7 @@
 #include <openssl/ssl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,7 +309,10 @@ struct Service::Impl {
     std::atomic<std::int64_t> stop_deadline_ns{0};
 
     class Loop;
-    std::vector<std::unique_ptr<Loop>> loops;
+    std::vector<std::unique_ptr<Loop>> loops;  // the handshake loops first, then the request loops
+    std::size_t handshake_loops = 1;
+    std::atomic<std::size_t> next_request_loop{0};
+    void hand_over(std::unique_ptr<Conn> conn);
 
     std::shared_ptr<const ServiceConfig> snapshot() const
     {
@@ -348,9 +352,12 @@ struct Service::Impl {
     }
 };
 
+// One serving thread. A handshake loop accepts connections and does their TLS handshakes, then
+// hands each one to a request loop, which reads and answers its requests; so the cost of a
+// handshake never delays a request, and handshake threads run at a lower priority.
 class Service::Impl::Loop {
 public:
-    Loop(Impl& owner, std::size_t index) : m_owner(owner), m_index(index)
+    Loop(Impl& owner, std::size_t index, bool accepts) : m_owner(owner), m_index(index), m_accepts(accepts)
     {
         m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
         m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -359,10 +366,21 @@ public:
     {
         for (auto& [fd, c] : m_conns) drop(*c);
         m_conns.clear();
+        for (auto& c : m_inbox) drop(*c);
+        m_inbox.clear();
         if (m_wake >= 0) ::close(m_wake);
         if (m_epoll >= 0) ::close(m_epoll);
     }
     bool ok() const { return m_epoll >= 0 && m_wake >= 0; }
+
+    void hand_in(std::unique_ptr<Conn> conn)
+    {
+        {
+            std::lock_guard lock(m_inbox_mutex);
+            m_inbox.push_back(std::move(conn));
+        }
+        wake();
+    }
 
     void wake()
     {
@@ -376,12 +394,15 @@ public:
         ev.events = EPOLLIN;
         ev.data.ptr = &m_wake;
         ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
-        // Every loop waits on the one listening socket; EPOLLEXCLUSIVE wakes one of them per
-        // connection instead of all.
-        ev.events = EPOLLIN | EPOLLEXCLUSIVE;
-        ev.data.ptr = &m_owner.listen_fd;
-        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_owner.listen_fd, &ev);
-        bool listening = true;
+        // Every handshake loop waits on the one listening socket; EPOLLEXCLUSIVE wakes one of
+        // them per connection instead of all.
+        bool listening = m_accepts;
+        if (m_accepts) {
+            ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+            ev.data.ptr = &m_owner.listen_fd;
+            ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_owner.listen_fd, &ev);
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+        }
 
         std::vector<epoll_event> events(256);
         auto last_scan = SteadyClock::now();
@@ -404,6 +425,7 @@ public:
                 if (tag == &m_wake) {
                     std::uint64_t v;
                     [[maybe_unused]] const auto r = ::read(m_wake, &v, sizeof v);
+                    take_inbox();
                 } else if (tag == &m_owner.listen_fd) {
                     if (listening) accept_some();
                 } else {
@@ -426,6 +448,22 @@ public:
     }
 
 private:
+    void take_inbox()
+    {
+        std::vector<std::unique_ptr<Conn>> arrived;
+        {
+            std::lock_guard lock(m_inbox_mutex);
+            arrived.swap(m_inbox);
+        }
+        for (auto& conn : arrived) {
+            Conn& c = *conn;
+            c.watching = 0;
+            m_conns.emplace(c.fd, std::move(conn));
+            watch(c, EPOLLIN);
+            drive(c);
+        }
+    }
+
     void refresh_config()
     {
         const auto g = m_owner.generation.load(std::memory_order_acquire);
@@ -507,6 +545,10 @@ private:
                 const int r = SSL_accept(c.ssl);
                 if (r == 1) {
                     c.state = Conn::READING;
+                    if (m_accepts && !m_owner.stopping.load()) {
+                        hand_over(c);
+                        return;
+                    }
                     continue;
                 }
                 if (!wait_for(c, r)) close_conn(c);
@@ -708,6 +750,15 @@ private:
         close_conn(c);
     }
 
+    void hand_over(Conn& c)
+    {
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        auto it = m_conns.find(c.fd);
+        std::unique_ptr<Conn> conn = std::move(it->second);
+        m_conns.erase(it);
+        m_owner.hand_over(std::move(conn));
+    }
+
     void close_idle()
     {
         for (auto& [fd, c] : m_conns)
@@ -827,6 +878,9 @@ private:
 
     Impl& m_owner;
     std::size_t m_index;
+    bool m_accepts;
+    std::mutex m_inbox_mutex;
+    std::vector<std::unique_ptr<Conn>> m_inbox;
     int m_epoll = -1;
     int m_wake = -1;
     std::shared_ptr<const ServiceConfig> m_cfg;
@@ -835,12 +889,20 @@ private:
     std::vector<int> m_dead;
 };
 
+void Service::Impl::hand_over(std::unique_ptr<Conn> conn)
+{
+    const std::size_t requests = loops.size() - handshake_loops;
+    const std::size_t i = handshake_loops + next_request_loop.fetch_add(1, std::memory_order_relaxed) % requests;
+    loops[i]->hand_in(std::move(conn));
+}
+
 Service::Service(ServiceConfig config, Clock clock, LogSink log) : m(std::make_unique<Impl>())
 {
     m->clock = clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); });
     m->log = log ? std::move(log)
                  : LogSink([sink = std::make_shared<AsyncLog>()](const std::string& line) { sink->post(line); });
     m->threads = std::max(1, config.threads);
+    m->handshake_loops = static_cast<std::size_t>(std::max(1, config.handshake_threads));
     m->config = std::make_shared<const ServiceConfig>(std::move(config));
 }
 
@@ -895,7 +957,7 @@ bool Service::bind(std::string& error)
                                              : reinterpret_cast<sockaddr_in&>(ss).sin_port);
     if (m->listen_fd >= 0) ::close(m->listen_fd);
     m->listen_fd = fd;
-    m->metrics = std::make_unique<Metrics>(static_cast<std::size_t>(m->threads));
+    m->metrics = std::make_unique<Metrics>(static_cast<std::size_t>(m->threads) + m->handshake_loops);
     std::lock_guard lock(m->mutex);
     m->tls = std::move(tls);
     return true;
@@ -907,8 +969,9 @@ bool Service::run()
     {
         std::lock_guard lock(m->mutex);
         if (m->stopping.load()) return true;
-        for (int i = 0; i < m->threads; ++i) {
-            m->loops.push_back(std::make_unique<Impl::Loop>(*m, static_cast<std::size_t>(i)));
+        const std::size_t total = m->handshake_loops + static_cast<std::size_t>(m->threads);
+        for (std::size_t i = 0; i < total; ++i) {
+            m->loops.push_back(std::make_unique<Impl::Loop>(*m, i, i < m->handshake_loops));
             if (!m->loops.back()->ok()) {
                 m->loops.clear();
                 return false;
@@ -950,13 +1013,14 @@ bool Service::reload(ServiceConfig next, std::string& message)
     if (next.bind_address != now.bind_address || (next.port != now.port && next.port != m->port))
         message =
             "the listening address stays " + now.bind_address + ":" + std::to_string(m->port) + " until a restart";
-    if (next.threads != now.threads) {
+    if (next.threads != now.threads || next.handshake_threads != now.handshake_threads) {
         if (!message.empty()) message += "; ";
         message += "the number of threads stays " + std::to_string(now.threads) + " until a restart";
     }
     next.bind_address = now.bind_address;
     next.port = now.port;
     next.threads = now.threads;
+    next.handshake_threads = now.handshake_threads;
     m->config = std::make_shared<const ServiceConfig>(std::move(next));
     m->tls = std::move(tls);
     m->generation.fetch_add(1, std::memory_order_release);

@@ -297,11 +297,13 @@ std::optional<ServiceConfig> parse_config(std::string_view text, const std::stri
     if (r.ok() && r.object(doc, "limits", "", limits) && limits) {
         long long max_json = static_cast<long long>(cfg.max_json_bytes);
         r.only_keys(*limits,
-                    {"max_json_bytes", "threads", "max_connections", "max_connections_per_client", "read_timeout_ms",
-                     "write_timeout_ms", "keep_alive_timeout_s", "keep_alive_max_requests", "stop_timeout_ms"},
+                    {"max_json_bytes", "threads", "handshake_threads", "max_connections", "max_connections_per_client",
+                     "read_timeout_ms", "write_timeout_ms", "keep_alive_timeout_s", "keep_alive_max_requests",
+                     "stop_timeout_ms"},
                     "limits.") &&
             r.integer(*limits, "max_json_bytes", "limits.", 64, 65536, max_json) &&
             r.integer(*limits, "threads", "limits.", 1, 1024, cfg.threads) &&
+            r.integer(*limits, "handshake_threads", "limits.", 1, 64, cfg.handshake_threads) &&
             r.integer(*limits, "max_connections", "limits.", 1, 1000000, cfg.max_connections) &&
             r.integer(*limits, "max_connections_per_client", "limits.", 1, 1000000, cfg.max_connections_per_client) &&
             r.integer(*limits, "read_timeout_ms", "limits.", 100, 120000, cfg.read_timeout_ms) &&

@@ -39,7 +39,8 @@ struct ServiceConfig {
     std::string pack_file;
 
     std::size_t max_json_bytes = 4096;
-    int threads = 4;  // serving threads, each an event loop over many connections
+    int threads = 4;            // request threads, each an event loop over many connections
+    int handshake_threads = 1;  // threads that accept connections and do their TLS handshakes
     int max_connections = 4096;
     int max_connections_per_client = 64;  // by client address; a proxy in front needs more
     // The TLS handshake and each whole request (head and body) must arrive within this time.
