@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -587,6 +589,7 @@ private:
     bool take_request(Conn& c)
     {
         if (c.in.empty()) return false;
+        refresh_config();  // a reload applies from the next request on, on open connections too
         if (!c.have_head) {
             const HeadParse p = parse_request_head(c.in, kMaxHeadBytes, c.head);
             if (p.outcome == HeadParse::NEED_MORE) return false;
@@ -980,8 +983,15 @@ bool Service::run()
     }
     m->running = true;
     std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < m->loops.size(); ++i) threads.emplace_back([this, i] { m->loops[i]->run(); });
-    m->loops[0]->run();
+    for (std::size_t i = 0; i < m->loops.size(); ++i)
+        threads.emplace_back([this, i] {
+            // A write to a client that went away fails with EPIPE instead of ending the process.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            m->loops[i]->run();
+        });
     for (auto& t : threads) t.join();
     std::lock_guard lock(m->mutex);
     m->loops.clear();
@@ -997,6 +1007,8 @@ void Service::stop()
     if (!m->stopping.exchange(true)) {
         const auto grace = std::chrono::milliseconds(m->config->stop_timeout_ms);
         m->stop_deadline_ns = (SteadyClock::now() + grace).time_since_epoch().count();
+        // New connections are refused from now on; the socket itself closes when run() ends.
+        if (m->listen_fd >= 0) ::shutdown(m->listen_fd, SHUT_RDWR);
     }
     for (auto& loop : m->loops) loop->wake();
 }
