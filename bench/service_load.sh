@@ -72,78 +72,10 @@ for _ in $(seq 1 100); do
 done
 [[ -n $port ]] || { echo "service_load: the service did not report its port" >&2; exit 1; }
 
-# The wrk script: a fixed draw request, a per-thread request cap, optional pacing to an overall
-# rate (each thread sends on its own schedule of due times, so rounding never accumulates), and
-# a summary that also counts answers that are not a successful draw.
-write_script() {  # RATE (0: unpaced)
-  cat >"$work/draw.lua" <<LUA
-wrk.method = "POST"
-wrk.body = '{"type_gacha": "$kind", "version_game": [1, 0, 0]}'
-wrk.headers["Content-Type"] = "application/json"
-
-local ffi = require("ffi")
-ffi.cdef[[
-typedef struct { long tv_sec; long tv_nsec; } encore_timespec;
-int clock_gettime(int clock_id, encore_timespec *tp);
-]]
-local ts = ffi.new("encore_timespec")
-local function now_ms()
-  ffi.C.clock_gettime(1, ts)  -- CLOCK_MONOTONIC
-  return tonumber(ts.tv_sec) * 1000 + tonumber(ts.tv_nsec) / 1e6
-end
-
-local per_thread = math.ceil($max_requests / $threads)
-local per_ms = $1 / $threads / 1000
-local threads_seen = {}
-function setup(thread)
-  thread:set("limit", per_thread)
-  table.insert(threads_seen, thread)
-end
-
--- Globals of each thread's state, read back in done().
-count = 0
-bad = 0
-local start = nil
-local scheduled = 0
-
-function delay()
-  if per_ms <= 0 then return 0 end
-  local t = now_ms()
-  if not start then start = t end
-  scheduled = scheduled + 1
-  local wait = start + scheduled / per_ms - t
-  if wait <= 0 then return 0 end
-  return math.floor(wait)
-end
-
-function response(status, headers, body)
-  count = count + 1
-  if status ~= 200 or not string.find(body, '"status":"OK"', 1, true) then bad = bad + 1 end
-  if count >= limit then wrk.thread:stop() end
-end
-
-function done(summary, latency, requests)
-  local secs = summary.duration / 1e6
-  local e = summary.errors
-  local wrong = 0
-  for _, t in ipairs(threads_seen) do wrong = wrong + (t:get("bad") or 0) end
-  io.write(string.format("requests: %d in %.2f s\n", summary.requests, secs))
-  io.write(string.format("requests/s: %.0f\n", summary.requests / secs))
-  for _, p in ipairs({50, 90, 99, 99.9}) do
-    io.write(string.format("latency p%s: %.2f ms\n", tostring(p), latency:percentile(p) / 1000))
-  end
-  io.write(string.format("latency max: %.2f ms\n", latency.max / 1000))
-  io.write(string.format("errors: connect %d, read %d, write %d, timeout %d, non-2xx %d, not a draw %d\n",
-    e.connect, e.read, e.write, e.timeout, e.status, wrong))
-  -- "not a draw" includes the non-2xx answers
-  io.write(string.format("error_total: %d\n", e.connect + e.read + e.write + e.timeout + wrong))
-end
-LUA
-}
 
 run_wrk() {  # NAME DURATION RATE
-  write_script "$3"
-  wrk -t "$threads" -c "$connections" -d "$2s" --timeout 2s -s "$work/draw.lua" \
+  ENCORE_KIND=$kind ENCORE_THREADS=$threads ENCORE_MAX_REQUESTS=$max_requests ENCORE_RATE=$3 \
+    wrk -t "$threads" -c "$connections" -d "$2s" --timeout 2s -s "$root/bench/draw.lua" \
     "https://127.0.0.1:$port/gachapon.php" >"$work/$1.txt" 2>&1 || { cat "$work/$1.txt"; exit 1; }
   sed -n '/^requests:/,/^errors:/p' "$work/$1.txt" | sed 's/^/  /'
 }
