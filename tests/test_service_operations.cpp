@@ -194,6 +194,28 @@ class ServiceOperationsTest : public ServiceHttpsTest {
 protected:
     // A test's write to a connection the service closed must fail its check, not end the run.
     ServiceOperationsTest() { std::signal(SIGPIPE, SIG_IGN); }
+    ~ServiceOperationsTest() override
+    {
+        if (child.pid > 0 && waitpid(child.pid, nullptr, WNOHANG) == 0) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, nullptr, 0);
+        }
+        if (child.out >= 0) close(child.out);
+    }
+
+    // Starts the program with the configuration file; returns the port it listens on, or -1.
+    int start_program(const std::string& config_file)
+    {
+        child = spawn_service({"--config", config_file}, err);
+        if (child.pid <= 0) return -1;
+        std::smatch m;
+        const std::string line = first_line(child.out);
+        if (!std::regex_match(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) return -1;
+        return std::stoi(m[1].str());
+    }
+
+    const std::string err = dir + "/stderr.txt";
+    Child child;
 };
 
 }  // namespace
@@ -446,13 +468,8 @@ const std::string kDraws = R"([{"stars": 1, "weights": {"simple": 1}, "cards": [
 TEST_F(ServiceOperationsTest, ProgramReloadsOnSighupAndKeepsTheRunningTableWhenTheNewOneIsMalformed)
 {
     const std::string cfg = write_config(dir + "/service.json", config, "[1, 0, 0]", kDraws);
-    const std::string err = dir + "/stderr.txt";
-    Child child = spawn_service({"--config", cfg}, err);
-    ASSERT_GT(child.pid, 0);
-    std::smatch m;
-    const std::string line = first_line(child.out);
-    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) << read_file(err);
-    const int port = std::stoi(m[1].str());
+    const int port = start_program(cfg);
+    ASSERT_GT(port, 0) << read_file(err);
     auto draw = [&] {
         TlsClient c(port, certs.ca_cert);
         return c.request(draw_request()).body;
@@ -482,19 +499,13 @@ TEST_F(ServiceOperationsTest, ProgramReloadsOnSighupAndKeepsTheRunningTableWhenT
     EXPECT_TRUE(eventually([&] { return draw().find("NO_CURRENT_VERSION") != std::string::npos; })) << read_file(err);
     kill(child.pid, SIGTERM);
     EXPECT_EQ(wait_exit(child.pid), 0) << read_file(err);
-    close(child.out);
 }
 
 TEST_F(ServiceOperationsTest, ProgramStopsAcceptingOnSigtermAndFinishesTheRequestInFlight)
 {
     const std::string cfg = write_config(dir + "/service.json", config, "[1, 0, 0]", kDraws);
-    const std::string err = dir + "/stderr.txt";
-    Child child = spawn_service({"--config", cfg}, err);
-    ASSERT_GT(child.pid, 0);
-    std::smatch m;
-    const std::string line = first_line(child.out);
-    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) << read_file(err);
-    const int port = std::stoi(m[1].str());
+    const int port = start_program(cfg);
+    ASSERT_GT(port, 0) << read_file(err);
 
     TlsClient idle(port, certs.ca_cert);  // between requests: closed at once on the stop
     ASSERT_TRUE(idle.ok());
@@ -517,7 +528,6 @@ TEST_F(ServiceOperationsTest, ProgramStopsAcceptingOnSigtermAndFinishesTheReques
     EXPECT_NE(a.body.find("reded_schoolday"), std::string::npos) << a.body;
     EXPECT_NE(a.head.find("\r\nConnection: close\r\n"), std::string::npos) << a.head;
     EXPECT_EQ(wait_exit(child.pid), 0) << read_file(err);
-    close(child.out);
 }
 
 #endif  // ENCORE_SERVICE_LIB && CPPHTTPLIB_OPENSSL_SUPPORT
