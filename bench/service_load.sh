@@ -31,9 +31,9 @@ for v in "$duration" "$rate" "$connections" "$threads" "$max_requests"; do
   [[ $v =~ ^[1-9][0-9]*$ ]] || { echo "service_load: DURATION, RATE, CONNECTIONS, THREADS and MAX_REQUESTS are whole numbers above 0" >&2; exit 2; }
 done
 [[ $peak_duration =~ ^[0-9]+$ ]] || { echo "service_load: PEAK_DURATION is a whole number" >&2; exit 2; }
-# The default configuration has 32 workers, and httplib keeps one on each kept-alive connection.
-(( duration <= 120 && peak_duration <= 120 && connections <= 32 && threads <= connections )) ||
-  { echo "service_load: keep the runs bounded (DURATION, PEAK_DURATION <= 120; CONNECTIONS <= 32; THREADS <= CONNECTIONS)" >&2; exit 2; }
+# wrk connects from one address, and the default configuration lets one address hold 64.
+(( duration <= 120 && peak_duration <= 120 && connections <= 64 && threads <= connections )) ||
+  { echo "service_load: keep the runs bounded (DURATION, PEAK_DURATION <= 120; CONNECTIONS <= 64; THREADS <= CONNECTIONS)" >&2; exit 2; }
 [[ $kind =~ ^[a-z_]+$ ]] || { echo "service_load: KIND is a draw kind such as simple" >&2; exit 2; }
 [[ -x $bin ]] || { echo "service_load: $bin is missing; build the project first" >&2; exit 1; }
 
