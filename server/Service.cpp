@@ -493,8 +493,8 @@ private:
             }
             const int yes = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            const TlsContext tls = m_owner.current_tls();
-            SSL* ssl = SSL_new(tls.get());
+            const TlsContext context = m_owner.current_tls();
+            SSL* ssl = SSL_new(context.get());
             if (!ssl || SSL_set_fd(ssl, fd) != 1) {
                 if (ssl) SSL_free(ssl);
                 ::close(fd);
