@@ -7,7 +7,8 @@
 #   2. peak: as fast as wrk can for PEAK_DURATION s (0 skips it), reported for headroom.
 # With SLOW_CLIENTS=N (up to 1000), bench/slow_clients.py holds N slow or idle connections open
 # (idle TCP, TLS hellos and request heads sent a byte every 2 s, each reopened when the service
-# closes it) for the whole paced run, and the target must still be met.
+# closes it) for the whole paced run, and the target must still be met; besides, a draw on a new
+# connection (curl, handshake included) every 0.2 s must be answered, each within 1 s.
 # Exit 1 when the target is missed.
 #   usage: bench/service_load.sh [BUILD_DIR]
 #   DURATION (10), PEAK_DURATION (5), RATE (5500), CONNECTIONS (16), THREADS (4),
@@ -87,12 +88,32 @@ if (( slow_clients > 0 )); then
   sleep 3  # let them connect
   echo "with $(cat "$work/slow.open" 2>/dev/null || echo '?') slow or idle connections open:"
 fi
+# Draws on new connections, which a service whose threads the slow clients hold cannot take.
+probe() {
+  local end=$(( SECONDS + duration ))
+  while (( SECONDS < end )); do
+    curl -s -o /dev/null -w '%{http_code} %{time_total}\n' --max-time 5 --cacert "$work/certs/ca.pem" \
+      -H 'Content-Type: application/json' -d "{\"type_gacha\": \"$kind\", \"version_game\": [1, 0, 0]}" \
+      "https://127.0.0.1:$port/gachapon.php" >>"$work/probe.txt" 2>/dev/null || echo "000 5" >>"$work/probe.txt"
+    sleep 0.2
+  done
+}
+probe_pid=
+if (( slow_clients > 0 )); then
+  probe &
+  probe_pid=$!
+fi
 echo "paced at $rate draws/s for $duration s:"
 run_wrk paced "$duration" "$rate"
+probe_ok=1
 if [[ -n $slow_pid ]]; then
   wait "$slow_pid" || true
   slow_pid=
+  wait "$probe_pid" || true
   sed 's/^/  /' "$work/slow.txt"
+  read -r probes failed slowest < <(awk '{n++; if ($1 != 200) f++; if ($2 > m) m = $2} END {printf "%d %d %.0f\n", n, f, m * 1000}' "$work/probe.txt")
+  echo "  new connections: $probes draws, $failed failed, slowest $slowest ms"
+  (( probes > 0 && failed == 0 && slowest < 1000 )) || probe_ok=0
 fi
 if (( peak_duration > 0 )); then
   echo "peak, unpaced, for $peak_duration s:"
@@ -107,9 +128,10 @@ errors=$(sed -n 's/^error_total: \([0-9]*\)$/\1/p' "$work/paced.txt")
 if (( peak_duration > 0 )); then
   errors=$(( errors + $(sed -n 's/^error_total: \([0-9]*\)$/\1/p' "$work/peak.txt") ))
 fi
-if [[ -n $rps && -n $p99 && -n $errors ]] && (( rps >= 5000 )) && awk "BEGIN{exit !($p99 < 10)}" && (( errors == 0 )); then
-  echo "target met: >= 5000 draws/s with p99 < 10 ms (paced run), no errors"
+if [[ -n $rps && -n $p99 && -n $errors ]] && (( rps >= 5000 && errors == 0 && probe_ok == 1 )) &&
+   awk "BEGIN{exit !($p99 < 10)}"; then
+  echo "target met: >= 5000 draws/s with p99 < 10 ms (paced run), no errors${probe_pid:+, every draw on a new connection within 1 s}"
 else
-  echo "target missed: >= 5000 draws/s with p99 < 10 ms (paced run), no errors"
+  echo "target missed: >= 5000 draws/s with p99 < 10 ms (paced run), no errors${probe_pid:+, every draw on a new connection within 1 s}"
   exit 1
 fi

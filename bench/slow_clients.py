@@ -89,6 +89,10 @@ def main():
     next_status = 0.0
     while time.monotonic() < end:
         now = time.monotonic()
+        for c in conns:
+            if c.sock is not None and c.sock.fileno() < 0:  # closed under us by a failed handshake
+                closed_by_service += 1
+                c.sock = None
         live = [c for c in conns if c.sock is not None]
         most_open = max(most_open, len(live))
         readable, _, _ = select.select(live, [], [], 0.2)
