@@ -6,10 +6,10 @@
 #include "Service.hpp"
 #include "ServiceConfig.hpp"
 
+#include "TestHttpsServer.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
 #include "engine/TaskQueue.hpp"
-#include "TestHttpsServer.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
