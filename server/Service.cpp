@@ -399,22 +399,27 @@ public:
         // Every handshake loop waits on the one listening socket; EPOLLEXCLUSIVE wakes one of
         // them per connection instead of all.
         bool listening = m_accepts;
+        auto listen = [&] {
+            epoll_event lev{};
+            lev.events = EPOLLIN | EPOLLEXCLUSIVE;
+            lev.data.ptr = &m_owner.listen_fd;
+            ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_owner.listen_fd, &lev);
+        };
         if (m_accepts) {
-            ev.events = EPOLLIN | EPOLLEXCLUSIVE;
-            ev.data.ptr = &m_owner.listen_fd;
-            ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_owner.listen_fd, &ev);
+            listen();
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
         }
+        // Out of descriptors, accepting stops for a moment instead of spinning on the backlog.
+        bool paused = false;
+        SteadyClock::time_point resume_at;
 
         std::vector<epoll_event> events(256);
         auto last_scan = SteadyClock::now();
         for (;;) {
             refresh_config();
             if (m_owner.stopping.load()) {
-                if (listening) {
-                    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_owner.listen_fd, nullptr);
-                    listening = false;
-                }
+                if (listening && !paused) ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_owner.listen_fd, nullptr);
+                listening = false;
                 close_idle();
                 if (m_conns.empty()) return;
                 const auto now_ns = SteadyClock::now().time_since_epoch().count();
@@ -429,13 +434,21 @@ public:
                     [[maybe_unused]] const auto r = ::read(m_wake, &v, sizeof v);
                     take_inbox();
                 } else if (tag == &m_owner.listen_fd) {
-                    if (listening) accept_some();
+                    if (listening && !paused && !accept_some()) {
+                        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_owner.listen_fd, nullptr);
+                        paused = true;
+                        resume_at = SteadyClock::now() + std::chrono::milliseconds(100);
+                    }
                 } else {
                     Conn& c = *static_cast<Conn*>(tag);
                     if (!c.dead) drive(c);
                 }
             }
             const auto now = SteadyClock::now();
+            if (paused && listening && now >= resume_at) {
+                paused = false;
+                listen();
+            }
             if (now - last_scan >= kScanEvery) {
                 last_scan = now;
                 for (auto& [fd, c] : m_conns)
@@ -475,7 +488,8 @@ private:
         }
     }
 
-    void accept_some()
+    // Accepts what waits; false when the process is out of descriptors.
+    bool accept_some()
     {
         for (int i = 0; i < kAcceptBatch; ++i) {
             sockaddr_storage ss{};
@@ -484,7 +498,11 @@ private:
                 ::accept4(m_owner.listen_fd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
-                return;  // EAGAIN, or out of descriptors: the connection waits in the backlog
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    m_owner.metrics->count_refused(Refusal::TOTAL);
+                    return false;
+                }
+                return true;  // nothing more waits
             }
             std::string peer = peer_text(ss);
             if (!m_owner.admit(peer, *m_cfg)) {
@@ -511,6 +529,7 @@ private:
             m_conns.emplace(fd, std::move(conn));
             watch(c, EPOLLIN);
         }
+        return true;
     }
 
     void watch(Conn& c, std::uint32_t events)
