@@ -53,7 +53,7 @@ std::string kinds_text(const ServiceConfig& config)
 
 Reply error_reply(int status, std::string message) { return Reply{status, json{{"error", std::move(message)}}}; }
 
-const std::string& draw_card(const ServiceConfig& config, const std::string& kind, Rng& rng)
+const std::string& draw_card(const ServiceConfig& config, const std::string& kind, Rng& rng, int* stars)
 {
     long long total = 0;
     for (const auto& row : config.rarities) {
@@ -66,15 +66,17 @@ const std::string& draw_card(const ServiceConfig& config, const std::string& kin
         if (it == row.weights.end() || row.cards.empty()) continue;
         if (pick < it->second) {
             const auto i = std::uniform_int_distribution<std::size_t>(0, row.cards.size() - 1)(rng);
+            if (stars) *stars = row.stars;
             return row.cards[i];
         }
         pick -= it->second;
     }
     // Unreachable for a kind of config.kinds(): the weights were summed over the same rows.
+    if (stars) *stars = config.rarities.back().stars;
     return config.rarities.back().cards.back();
 }
 
-Reply handle_gachapon(const ServiceConfig& config, std::string_view body, Rng& rng)
+Reply handle_gachapon(const ServiceConfig& config, std::string_view body, Rng& rng, DrawRecord* record)
 {
     json req;
     Reply failure;
@@ -101,7 +103,10 @@ Reply handle_gachapon(const ServiceConfig& config, std::string_view body, Rng& r
                  {"current_version",
                   json::array({config.minimum_version[0], config.minimum_version[1], config.minimum_version[2]})}}};
     }
-    return Reply{200, json{{"status", "OK"}, {"id_card", draw_card(config, kind_text, rng)}}};
+    int stars = 0;
+    const std::string& card = draw_card(config, kind_text, rng, &stars);
+    if (record) *record = DrawRecord{kind_text, stars};
+    return Reply{200, json{{"status", "OK"}, {"id_card", card}}};
 }
 
 Reply handle_check_event_date(const ServiceConfig& config, std::string_view body,

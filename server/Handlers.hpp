@@ -25,12 +25,19 @@ Reply error_reply(int status, std::string message);
 
 // Picks a row of the draw table by the kind's weights, then one of the row's cards with equal
 // chances. `kind` must be one of config.kinds().
-const std::string& draw_card(const ServiceConfig& config, const std::string& kind, Rng& rng);
+const std::string& draw_card(const ServiceConfig& config, const std::string& kind, Rng& rng, int* stars = nullptr);
+
+// What a successful draw gave, for the service's counters.
+struct DrawRecord {
+    std::string kind;
+    int stars = 0;
+};
 
 // POST /gachapon.php: {"type_gacha": kind, "version_game": [a, b, c]}. Answers {"status": "OK",
 // "id_card": id}, or {"status": "NO_CURRENT_VERSION", "current_version": [..]} for a version below
 // the minimum; 400 for a body that is not such an object, 413 for one above the size cap.
-Reply handle_gachapon(const ServiceConfig& config, std::string_view body, Rng& rng);
+// `record`, when given, is filled on a successful draw.
+Reply handle_gachapon(const ServiceConfig& config, std::string_view body, Rng& rng, DrawRecord* record = nullptr);
 
 // POST /check_event_date.php: any JSON object (the game sends {"data": null}). Answers
 // {"valid": true} while `now` is before the configured end of the event.

@@ -1,5 +1,7 @@
-// The game web service over HTTPS: the card draw, the event-date check and the data pack, with
-// size caps, time-outs, a bounded pool of worker threads and one log line per request.
+// The game web service over HTTPS: the card draw, the event-date check, the data pack, health and
+// metrics. A few serving threads each run an event loop that does the TLS handshakes, reads every
+// request whole under one deadline and answers it, so a slow or silent client costs a socket and
+// some memory but never a thread.
 #pragma once
 
 #include "ServiceConfig.hpp"
@@ -8,10 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace httplib {
-class SSLServer;
-}
 
 namespace service {
 
@@ -30,23 +28,28 @@ public:
     // Loads the certificate and key and binds the configured address; port 0 picks a free port.
     // On failure returns false with a message that names the file or address.
     bool bind(std::string& error);
-    int port() const { return m_port; }
-    const ServiceConfig& config() const { return m_config; }
+    int port() const;
+    // The configuration requests are answered with now.
+    ServiceConfig config() const;
 
-    // Serves until stop() (from another thread). Returns false when it could not serve.
+    // Serves until stop() (from another thread) has let the requests in flight finish. Returns
+    // false when it could not serve.
     bool run();
+    // Stops accepting, closes idle connections and lets each request in flight finish within
+    // limits.stop_timeout_ms; /health answers "stopping" meanwhile.
     void stop();
     bool is_running() const;
 
-private:
-    void install_routes();
-    void log_line(const std::string& line) const;
+    // Takes a new configuration and certificate for the requests that follow, keeping every open
+    // connection. Fails, keeping the running ones, when the certificate cannot be loaded. The
+    // listening address and the number of threads stay until a restart; `message` then says so
+    // (on failure it says why).
+    bool reload(ServiceConfig next, std::string& message);
 
-    ServiceConfig m_config;
-    Clock m_clock;
-    LogSink m_log;
-    std::unique_ptr<httplib::SSLServer> m_server;
-    int m_port = -1;
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
 };
 
 }  // namespace service

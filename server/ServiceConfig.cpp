@@ -289,7 +289,7 @@ std::optional<ServiceConfig> parse_config(std::string_view text, const std::stri
         const bool clean = p.size() >= 2 && p.size() <= 200 && p[0] == '/' && p.find("..") == std::string::npos &&
             std::all_of(p.begin(), p.end(), [](char c) { return c > 0x20 && c < 0x7f && c != '?' && c != '#'; });
         if (!clean) r.fail("data_pack.path must be a plain path such as \"/data.zip\"");
-        else if (p == "/gachapon.php" || p == "/check_event_date.php")
+        else if (p == "/gachapon.php" || p == "/check_event_date.php" || p == "/health" || p == "/metrics")
             r.fail("data_pack.path must not be one of the service's own paths");
     }
 
@@ -297,16 +297,20 @@ std::optional<ServiceConfig> parse_config(std::string_view text, const std::stri
     if (r.ok() && r.object(doc, "limits", "", limits) && limits) {
         long long max_json = static_cast<long long>(cfg.max_json_bytes);
         r.only_keys(*limits,
-                    {"max_json_bytes", "threads", "queue_limit", "read_timeout_ms", "write_timeout_ms",
-                     "keep_alive_timeout_s", "keep_alive_max_requests"},
+                    {"max_json_bytes", "threads", "handshake_threads", "max_connections", "max_connections_per_client",
+                     "read_timeout_ms", "write_timeout_ms", "keep_alive_timeout_s", "keep_alive_max_requests",
+                     "stop_timeout_ms"},
                     "limits.") &&
             r.integer(*limits, "max_json_bytes", "limits.", 64, 65536, max_json) &&
             r.integer(*limits, "threads", "limits.", 1, 1024, cfg.threads) &&
-            r.integer(*limits, "queue_limit", "limits.", 1, 65536, cfg.queue_limit) &&
+            r.integer(*limits, "handshake_threads", "limits.", 1, 64, cfg.handshake_threads) &&
+            r.integer(*limits, "max_connections", "limits.", 1, 1000000, cfg.max_connections) &&
+            r.integer(*limits, "max_connections_per_client", "limits.", 1, 1000000, cfg.max_connections_per_client) &&
             r.integer(*limits, "read_timeout_ms", "limits.", 100, 120000, cfg.read_timeout_ms) &&
             r.integer(*limits, "write_timeout_ms", "limits.", 100, 120000, cfg.write_timeout_ms) &&
             r.integer(*limits, "keep_alive_timeout_s", "limits.", 1, 120, cfg.keep_alive_timeout_s) &&
-            r.integer(*limits, "keep_alive_max_requests", "limits.", 1, 1000000, cfg.keep_alive_max_requests);
+            r.integer(*limits, "keep_alive_max_requests", "limits.", 1, 1000000, cfg.keep_alive_max_requests) &&
+            r.integer(*limits, "stop_timeout_ms", "limits.", 0, 600000, cfg.stop_timeout_ms);
         cfg.max_json_bytes = static_cast<std::size_t>(max_json);
     }
 

@@ -39,12 +39,16 @@ struct ServiceConfig {
     std::string pack_file;
 
     std::size_t max_json_bytes = 4096;
-    int threads = 32;
-    int queue_limit = 256;  // accepted connections waiting for a thread before accepting pauses
+    int threads = 4;            // request threads, each an event loop over many connections
+    int handshake_threads = 1;  // threads that accept connections and do their TLS handshakes
+    int max_connections = 4096;
+    int max_connections_per_client = 64;  // by client address; a proxy in front needs more
+    // The TLS handshake and each whole request (head and body) must arrive within this time.
     int read_timeout_ms = 5000;
     int write_timeout_ms = 5000;
     int keep_alive_timeout_s = 2;
     int keep_alive_max_requests = 1000;
+    int stop_timeout_ms = 10000;  // how long a stop waits for the requests in flight
 
     // The kinds of draw the table knows, that is every kind with a positive total weight.
     std::vector<std::string> kinds() const;

@@ -1,5 +1,6 @@
 // encore-service: the game web service. Reads its configuration, lets flags override the
-// address, port, certificate and data pack, and serves until SIGINT or SIGTERM.
+// address, port, certificate and data pack, and serves until SIGINT or SIGTERM, which let the
+// requests in flight finish. SIGHUP reads the configuration and the certificate again.
 #include "Service.hpp"
 #include "ServiceConfig.hpp"
 
@@ -7,9 +8,11 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <thread>
 
 #ifndef ENCORE_SERVICE_DEFAULT_CONFIG
@@ -89,6 +92,59 @@ int parse_flags(int argc, char** argv, Flags& f)
     return 0;
 }
 
+// The configuration file with the flags applied over it.
+std::optional<service::ServiceConfig> read_config(const Flags& flags, std::string& error)
+{
+    auto config = service::load_config(flags.config, error);
+    if (!config) return config;
+    if (!flags.bind.empty()) config->bind_address = flags.bind;
+    if (flags.has_port && !parse_port(flags.port, config->port)) {
+        error = "--port must be a number from 0 to 65535";
+        return std::nullopt;
+    }
+    if (!flags.cert.empty()) config->cert_file = flags.cert;
+    if (!flags.key.empty()) config->key_file = flags.key;
+    if (!flags.pack.empty()) config->pack_file = flags.pack;
+    return config;
+}
+
+void describe(const char* what, const std::string& file, const service::ServiceConfig& config)
+{
+    std::fprintf(stderr, "encore-service: %s %s; minimum game version [%lld, %lld, %lld]; event %s%s\n", what,
+                 file.c_str(), config.minimum_version[0], config.minimum_version[1], config.minimum_version[2],
+                 config.event_end ? "ends " : "none",
+                 config.event_end ? service::format_utc_time(*config.event_end).c_str() : "");
+    std::fprintf(stderr, "encore-service: data pack %s at %s\n",
+                 config.pack_file.empty() ? "(none)" : config.pack_file.c_str(), config.pack_url_path.c_str());
+}
+
+void reload(service::Service& svc, const Flags& flags)
+{
+    std::string error;
+    auto next = read_config(flags, error);
+    if (!next) {
+        std::fprintf(stderr, "encore-service: reload refused, the running configuration stays: %s\n", error.c_str());
+        return;
+    }
+    std::string message;
+    if (!svc.reload(*next, message)) {
+        std::fprintf(stderr, "encore-service: reload refused, the running configuration stays: %s\n", message.c_str());
+        return;
+    }
+    describe("reloaded", flags.config, *next);
+    if (!message.empty()) std::fprintf(stderr, "encore-service: %s\n", message.c_str());
+}
+
+// Each open connection holds a descriptor: take as many as the system allows this process.
+void raise_descriptor_limit()
+{
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -97,29 +153,24 @@ int main(int argc, char** argv)
     if (int rc = parse_flags(argc, argv, flags); rc != 0) return rc < 0 ? 0 : rc;
 
     std::string error;
-    auto config = service::load_config(flags.config, error);
+    auto config = read_config(flags, error);
     if (!config) {
+        const bool bad_flag = error.starts_with("--");
         std::fprintf(stderr, "encore-service: %s\n", error.c_str());
-        return 1;
+        return bad_flag ? 2 : 1;
     }
-    if (!flags.bind.empty()) config->bind_address = flags.bind;
-    if (flags.has_port && !parse_port(flags.port, config->port)) {
-        std::fprintf(stderr, "encore-service: --port must be a number from 0 to 65535\n");
-        return 2;
-    }
-    if (!flags.cert.empty()) config->cert_file = flags.cert;
-    if (!flags.key.empty()) config->key_file = flags.key;
-    if (!flags.pack.empty()) config->pack_file = flags.pack;
+    raise_descriptor_limit();
 
     // Writes to a client that went away must fail the write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    // SIGINT and SIGTERM are taken by one thread that stops the server in an orderly way; every
-    // other thread (the workers included, which inherit the mask) leaves them blocked.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // SIGINT, SIGTERM and SIGHUP are taken by one thread that stops or reloads the server in an
+    // orderly way; every other thread (which inherits the mask) leaves them blocked.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     service::Service svc(*config);
     if (!svc.bind(error)) {
@@ -127,12 +178,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::fprintf(stderr, "encore-service: configuration %s; minimum game version [%lld, %lld, %lld]; event %s%s\n",
-                 flags.config.c_str(), config->minimum_version[0], config->minimum_version[1],
-                 config->minimum_version[2], config->event_end ? "ends " : "none",
-                 config->event_end ? service::format_utc_time(*config->event_end).c_str() : "");
-    std::fprintf(stderr, "encore-service: data pack %s at %s\n",
-                 config->pack_file.empty() ? "(none)" : config->pack_file.c_str(), config->pack_url_path.c_str());
+    describe("configuration", flags.config, *config);
     std::printf("listening on %s:%d\n", config->bind_address.c_str(), svc.port());
     std::fflush(stdout);
 
@@ -140,12 +186,15 @@ int main(int argc, char** argv)
     std::thread stopper([&] {
         const timespec wait_step{0, 200'000'000};
         while (!finished) {
-            const int sig = sigtimedwait(&stop_signals, nullptr, &wait_step);
+            const int sig = sigtimedwait(&signals, nullptr, &wait_step);
             if (sig == SIGINT || sig == SIGTERM) {
-                std::fprintf(stderr, "encore-service: stopping (%s)\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+                std::fprintf(stderr,
+                             "encore-service: stopping (%s): no new connections, finishing the requests in flight\n",
+                             sig == SIGINT ? "SIGINT" : "SIGTERM");
                 svc.stop();
                 return;
             }
+            if (sig == SIGHUP) reload(svc, flags);
         }
     });
 

@@ -352,6 +352,10 @@ TEST(ServiceConfigTest, MistakesAreNamedByTheirField)
         {R"({"data_pack": {"path": "/../etc/passwd"}, )" + rows + "}", "data_pack.path"},
         {R"({"limits": {"threads": 0}, )" + rows + "}", "limits.threads"},
         {R"({"limits": {"max_json_bytes": 100000000}, )" + rows + "}", "limits.max_json_bytes"},
+        {R"({"limits": {"max_connections_per_client": 0}, )" + rows + "}", "limits.max_connections_per_client"},
+        {R"({"limits": {"handshake_threads": 0}, )" + rows + "}", "limits.handshake_threads"},
+        {R"({"limits": {"queue_limit": 256}, )" + rows + "}", "unknown key \"queue_limit\""},
+        {R"({"data_pack": {"path": "/metrics"}, )" + rows + "}", "data_pack.path"},
         {R"({"certificate": 5, )" + rows + "}", "certificate"},
     };
     for (const auto& [text, needle] : cases) {
@@ -359,6 +363,23 @@ TEST(ServiceConfigTest, MistakesAreNamedByTheirField)
         EXPECT_FALSE(service::parse_config(text, "", error)) << text;
         EXPECT_NE(error.find(needle), std::string::npos) << text << "\n  gave: " << error;
     }
+}
+
+TEST(ServiceConfigTest, DeployConfigurationDrawsFromTheGamesTableAndTrustsItsProxy)
+{
+    std::string error;
+    const auto deploy = service::load_config(ENCORE_SOURCE_DIR "/server/deploy/service.json", error);
+    ASSERT_TRUE(deploy) << error;
+    const ServiceConfig local = default_config();
+    ASSERT_EQ(deploy->rarities.size(), local.rarities.size());
+    for (std::size_t i = 0; i < local.rarities.size(); ++i) {
+        EXPECT_EQ(deploy->rarities[i].stars, local.rarities[i].stars);
+        EXPECT_EQ(deploy->rarities[i].cards, local.rarities[i].cards);
+        EXPECT_EQ(deploy->rarities[i].weights, local.rarities[i].weights);
+    }
+    EXPECT_EQ(deploy->minimum_version, local.minimum_version);
+    // Behind nginx every connection comes from one address.
+    EXPECT_GE(deploy->max_connections_per_client, 1024);
 }
 
 TEST(ServiceConfigTest, RelativePathsStartFromTheConfigurationsFolder)

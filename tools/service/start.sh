@@ -88,12 +88,12 @@ fi
 echo "$pid" >"$pid_file"
 echo "$port" >"$port_file"
 
-# Ready once it answers an event-date check over HTTPS with the certificate verified.
+# Ready once its health check answers over HTTPS with the certificate verified.
 if command -v curl >/dev/null; then
   ready=0
   for _ in $(seq 1 100); do
     code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 2 --cacert "$certs/ca.pem" \
-      -H 'Content-Type: application/json' -d '{"data":null}' "https://127.0.0.1:$port/check_event_date.php" || true)
+      "https://127.0.0.1:$port/health" || true)
     if [[ $code == 200 ]]; then ready=1; break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -19,7 +19,7 @@ pid=$(<"$pid_file")
 if [[ $pid =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null &&
    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q encore-service; then
   kill -TERM "$pid"
-  # It finishes the connections it is serving; idle ones end within their keep-alive time.
+  # It stops accepting, closes idle connections at once and finishes the requests in flight.
   for _ in $(seq 1 50); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
