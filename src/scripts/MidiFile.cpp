@@ -139,7 +139,10 @@ public:
 private:
     void warn(std::string text, bool data_lost)
     {
-        if (data_lost) m_out.complete = false;
+        if (data_lost && m_out.complete) {
+            m_out.complete = false;
+            m_out.first_loss = text;
+        }
         if (m_out.warnings.size() > kMaxWarnings) return;
         if (m_out.warnings.size() == kMaxWarnings) text = "more problems in this file are not shown";
         engine::print_line("MIDI: " + text);
@@ -435,6 +438,7 @@ private:
             return;
         }
         std::uint32_t tempo = read_be(data, 0, 3);
+        m_stated_tempos.push_back({tick, tempo});
         if (tempo == 0) {
             warn(where() + ": tempo of 0 ignored", true);
             return;
@@ -563,6 +567,9 @@ private:
             events.push_back({seconds_in(m_segments[seg], tick), n.note, n.velocity, n.on, n.channel, n.track});
         }
         m_out.duration = seconds_at(end_tick);
+        std::stable_sort(m_stated_tempos.begin(), m_stated_tempos.end(),
+                         [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+        for (const TempoChange& t : m_stated_tempos) m_out.tempos.push_back({seconds_at(t.tick), t.us_per_quarter});
     }
 
     std::span<const std::uint8_t> m_bytes;
@@ -579,6 +586,7 @@ private:
     std::unique_ptr<RawNote[]> m_notes;
     std::size_t m_note_count = 0;
     std::vector<TempoChange> m_tempos;
+    std::vector<TempoChange> m_stated_tempos;  // including those of 0, for the chart's report
     std::vector<TempoSegment> m_segments;
 };
 
