@@ -29,14 +29,16 @@ long code_point(std::string_view s, std::size_t pos, std::size_t len)
     return -1;
 }
 
+// Words are split at spaces and control characters, so none holds the separator between fields.
 std::vector<std::string> words_of(std::string_view folded)
 {
+    auto gap = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < folded.size()) {
-        while (i < folded.size() && folded[i] == ' ') ++i;
-        std::size_t end = folded.find(' ', i);
-        if (end == std::string_view::npos) end = folded.size();
+        while (i < folded.size() && gap(folded[i])) ++i;
+        std::size_t end = i;
+        while (end < folded.size() && !gap(folded[end])) ++end;
         if (end > i) words.emplace_back(folded.substr(i, end - i));
         i = end;
     }

@@ -31,6 +31,7 @@ public:
 
     const std::string& query() const { return m_query; }
     SongSort sort() const { return m_sort; }
+    int diff() const { return m_diff; }
     const std::vector<SongListing>& songs() const { return m_songs; }
     // Indices into songs() of the songs shown, in order.
     const std::vector<std::size_t>& shown() const { return m_shown; }
