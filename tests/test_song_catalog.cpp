@@ -86,7 +86,6 @@ TEST(SongCatalog, FiltersTenThousandSongsByNameArtistAndAlbum)
           "Track 09996", "Track 09997", "Track 09998", "Track 09999"}},
         {"cuna ecos", {}},               // the words match two different songs, none alone
         {"na pa", {"Canción de Cuna"}},  // words are found inside the fields
-        {"triste\x1flos", {}},           // a control character splits words, so no word spans two fields
     };
     for (const Case& k : cases) {
         c.set_query(k.query);

@@ -198,7 +198,7 @@ void check_chart(const fs::path& dir, const std::array<int, 4>& levels, std::opt
         out.add(Severity::Error, "chart_unreadable", -1, std::nullopt, "notes.mid cannot be read");
         return;
     }
-    const MidiChart chart = parse_midi(*bytes);
+    const MidiChart chart = parse_midi(*bytes, false);
     if (!chart.complete)
         out.add(Severity::Error, "chart_damaged", -1, std::nullopt,
                 "notes.mid cannot be read in full, what follows is lost: " + chart.first_loss);

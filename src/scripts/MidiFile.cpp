@@ -102,7 +102,9 @@ std::string chunk_name(std::span<const std::uint8_t> id)
 
 class MidiParser {
 public:
-    MidiParser(std::span<const std::uint8_t> bytes, MidiChart& out) : m_bytes(bytes), m_out(out) {}
+    MidiParser(std::span<const std::uint8_t> bytes, MidiChart& out, bool print)
+        : m_bytes(bytes), m_out(out), m_print(print)
+    {}
 
     void run()
     {
@@ -145,7 +147,7 @@ private:
         }
         if (m_out.warnings.size() > kMaxWarnings) return;
         if (m_out.warnings.size() == kMaxWarnings) text = "more problems in this file are not shown";
-        engine::print_line("MIDI: " + text);
+        if (m_print) engine::print_line("MIDI: " + text);
         m_out.warnings.push_back(std::move(text));
     }
 
@@ -574,6 +576,7 @@ private:
 
     std::span<const std::uint8_t> m_bytes;
     MidiChart& m_out;
+    bool m_print = true;
     std::size_t m_pos = 0;
     int m_format = 1;
     std::uint32_t m_stated_tracks = 0;
@@ -592,9 +595,9 @@ private:
 
 }  // namespace
 
-MidiChart parse_midi(std::span<const std::uint8_t> bytes)
+MidiChart parse_midi(std::span<const std::uint8_t> bytes, bool print)
 {
     MidiChart chart;
-    MidiParser(bytes, chart).run();
+    MidiParser(bytes, chart, print).run();
     return chart;
 }

@@ -37,4 +37,5 @@ struct MidiChart {
     std::vector<MidiTempo> tempos;      // every 3-byte tempo event, by time
 };
 
-MidiChart parse_midi(std::span<const std::uint8_t> bytes);
+// `print` writes each warning to the console as it is found; off for readers on other threads.
+MidiChart parse_midi(std::span<const std::uint8_t> bytes, bool print = true);

@@ -188,7 +188,7 @@ void check_chart(const std::string& path, FolderScan& scan)
         scan.chart_unreadable = true;
         return;
     }
-    const MidiChart chart = parse_midi(bytes);
+    const MidiChart chart = parse_midi(bytes, false);
     if (!chart.complete) scan.chart_loss = chart.first_loss;
 }
 
