@@ -45,6 +45,19 @@ std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path& path)
     return bytes;
 }
 
+// "1 note", "3 notes".
+std::string count_of(std::size_t n, const std::string& what)
+{
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// The reader counts a tempo of 0 as lost data; the checker tells it with its time instead.
+bool is_zero_tempo(const std::string& warning)
+{
+    const std::string tail = "tempo of 0 ignored";
+    return warning.size() >= tail.size() && warning.compare(warning.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::string seconds_text(double s)
 {
     char buf[32];
@@ -140,7 +153,7 @@ void check_difficulty(const MidiChart& chart, int diff, int level, std::optional
                     " but no notes: the live plays the song with nothing to hit");
     if (level <= 0 && !notes.empty())
         out.add(Severity::Warning, "level_zero", diff, notes.front().on,
-                name + " has " + std::to_string(notes.size()) + " notes but level " + std::to_string(level) +
+                name + " has " + count_of(notes.size(), "note") + " but level " + std::to_string(level) +
                     ": players cannot choose it");
     if (!hidden.empty())
         out.add(Severity::Warning, "hidden_lane_notes", diff, hidden.front(),
@@ -174,7 +187,7 @@ void check_difficulty(const MidiChart& chart, int diff, int level, std::optional
     }
     if (after_audio)
         out.add(Severity::Warning, "notes_after_audio", diff, first_after,
-                std::to_string(after_audio) + " notes come after the audio ends at " + format_song_time(*audio_length) +
+                count_of(after_audio, "note") + " after the audio ends at " + format_song_time(*audio_length) +
                     ": the live is over before them");
 
     const double min_gap = same_lane_min_gap();
@@ -199,11 +212,11 @@ void check_chart(const fs::path& dir, const std::array<int, 4>& levels, std::opt
         return;
     }
     const MidiChart chart = parse_midi(*bytes, false);
-    if (!chart.complete)
+    if (!chart.complete && !is_zero_tempo(chart.first_loss))
         out.add(Severity::Error, "chart_damaged", -1, std::nullopt,
                 "notes.mid cannot be read in full, what follows is lost: " + chart.first_loss);
     for (const std::string& w : chart.warnings)
-        if (w != chart.first_loss) out.add(Severity::Warning, "chart_warning", -1, std::nullopt, "notes.mid: " + w);
+        if (w != chart.first_loss && !is_zero_tempo(w)) out.add(Severity::Warning, "chart_warning", -1, std::nullopt, "notes.mid: " + w);
     for (const MidiTempo& t : chart.tempos) {
         if (t.us_per_quarter == 0) {
             out.add(Severity::Error, "tempo_zero", -1, t.time,
