@@ -334,8 +334,9 @@ void SelectSongScr::show_empty(bool empty, const std::string& result)
     m_skipped_lines.clear();
     for (const SkippedFolder& f : skipped)
         m_skipped_lines.push_back(f.dir + ": " + SongDB::describe(f, &g.translation));
-    const std::string skipped_text =
-        g.translation.tr_format("SONGS_SKIPPED_BUTTON", {std::to_string(m_skipped_lines.size())});
+    const std::string skipped_text = m_skipped_lines.size() == 1
+        ? g.tr("SONGS_SKIPPED_BUTTON_ONE")
+        : g.translation.tr_format("SONGS_SKIPPED_BUTTON", {std::to_string(m_skipped_lines.size())});
     m_skipped_button->text = skipped_text;
     m_empty_skipped_button->text = skipped_text;
     m_skipped_button->visible = !empty && !m_skipped_lines.empty();
@@ -571,7 +572,7 @@ void SelectSongScr::choose_difficulty(int index)
     if (m_catalog && m_catalog->sort() == SongSort::Level && m_catalog->diff() != index && m_place >= 0) {
         m_catalog->set_sort(SongSort::Level, index);
         const int place = m_catalog->place_of(std::size_t(m_pos));
-        if (place != m_place && place >= 0) {
+        if (place >= 0) {
             m_place = place;
             for (int i : {-3, -2, -1, 1, 2, 3}) m_slots[std::size_t(3 + i)]->text = name_at(i);
             m_group->text = m_catalog->group_label(m_place);
