@@ -93,6 +93,17 @@ TEST(SongCatalog, FiltersTenThousandSongsByNameArtistAndAlbum)
     }
     c.set_query("");
     EXPECT_EQ(c.shown().size(), 10000u);
+
+    // Typed a letter at a time and deleted again, the list is what a fresh search would show.
+    const std::string typed = "track 0999 alpha";
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t n = 1; n <= typed.size(); ++n) {
+            const std::string q = typed.substr(0, round == 0 ? n : typed.size() - n);
+            c.set_query(q);
+            SongCatalog fresh(big_list());
+            fresh.set_query(q);
+            ASSERT_EQ(c.shown(), fresh.shown()) << q;
+        }
 }
 
 TEST(SongCatalog, SortsByEachKeyAndKeepsTheFilter)

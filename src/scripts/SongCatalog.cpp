@@ -100,6 +100,14 @@ SongCatalog::SongCatalog(std::vector<SongListing> songs) : m_songs(std::move(son
     refilter();
 }
 
+std::string_view SongCatalog::field(std::size_t song, int which) const
+{
+    std::string_view text(m_text);
+    text = text.substr(m_text_at[song], m_text_at[song + 1] - m_text_at[song]);
+    for (int i = 0; i < which; ++i) text.remove_prefix(text.find('\x1f') + 1);
+    return text.substr(0, text.find('\x1f'));
+}
+
 const std::vector<std::size_t>& SongCatalog::order()
 {
     const bool by_level = m_sort == SongSort::Level;
@@ -111,11 +119,11 @@ const std::vector<std::size_t>& SongCatalog::order()
     if (m_sort == SongSort::Listing) return slot;
 
     // Folded keys sort "Álbum" with "album"; ties fall back to the name and then the listing.
-    std::vector<std::string> key(m_songs.size()), name(m_songs.size());
+    const int which = m_sort == SongSort::Artist ? 1 : m_sort == SongSort::Album ? 2 : 0;
+    std::vector<std::string_view> key(m_songs.size()), name(m_songs.size());
     for (std::size_t i = 0; i < m_songs.size(); ++i) {
-        const SongListing& s = m_songs[i];
-        name[i] = fold(s.name);
-        key[i] = m_sort == SongSort::Artist ? fold(s.artist) : m_sort == SongSort::Album ? fold(s.album) : name[i];
+        name[i] = field(i, 0);
+        key[i] = field(i, which);
     }
     const std::size_t d = std::size_t(std::clamp(m_diff, 0, 3));
     // Songs that cannot be played at the difficulty come last when sorting by its level.
@@ -135,8 +143,13 @@ const std::vector<std::size_t>& SongCatalog::order()
 void SongCatalog::set_query(std::string_view query)
 {
     m_query = std::string(query);
-    m_words = words_of(fold(query));
-    refilter();
+    std::vector<std::string> words = words_of(fold(query));
+    // A query that only adds to the last one (a letter typed) can only narrow what is shown.
+    bool narrower = !m_words.empty() && words.size() >= m_words.size();
+    for (std::size_t i = 0; narrower && i < m_words.size(); ++i)
+        narrower = words[i].find(m_words[i]) != std::string::npos;
+    m_words = std::move(words);
+    refilter(narrower);
 }
 
 void SongCatalog::set_sort(SongSort sort, int diff)
@@ -146,16 +159,18 @@ void SongCatalog::set_sort(SongSort sort, int diff)
     refilter();
 }
 
-void SongCatalog::refilter()
+void SongCatalog::refilter(bool narrower)
 {
     const std::vector<std::size_t>& all = order();
-    m_shown.clear();
     if (m_words.empty()) {
         m_shown = all;
         return;
     }
+    const std::vector<std::size_t> from = narrower ? std::move(m_shown) : std::vector<std::size_t>();
+    const std::vector<std::size_t>& candidates = narrower ? from : all;
+    m_shown.clear();
     const std::string_view text(m_text);
-    for (std::size_t i : all) {
+    for (std::size_t i : candidates) {
         const std::string_view song = text.substr(m_text_at[i], m_text_at[i + 1] - m_text_at[i]);
         bool match = true;
         for (const std::string& w : m_words)

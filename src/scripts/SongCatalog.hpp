@@ -45,7 +45,10 @@ public:
     std::string group_label(int place) const;
 
 private:
-    void refilter();
+    // `narrower`: the words only grew, so the songs shown now are the only candidates.
+    void refilter(bool narrower = false);
+    // The folded name (0), artist (1) or album (2) of a song.
+    std::string_view field(std::size_t song, int which) const;
     const std::vector<std::size_t>& order();
     std::string group_of(std::size_t song) const;
 
