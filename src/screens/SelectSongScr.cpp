@@ -182,15 +182,15 @@ void SelectSongScr::build_layout()
     ef->position = {40, 190};
     ef->width = 920;
     auto* ea = m_empty_panel->add<Label>("Again", g.tr("CUSTOMSONGS_EMPTY_AGAIN"), 22);
-    ea->position = {40, 430};
+    ea->position = {40, 385};
     ea->width = 920;
     ea->color = {255, 190, 225, 255};
     m_empty_skipped = m_empty_panel->add<Label>("Skipped", "", 20);
-    m_empty_skipped->position = {40, 478};
+    m_empty_skipped->position = {40, 452};
     m_empty_skipped->width = 560;
     m_empty_skipped->color = {255, 214, 92, 255};
     m_empty_skipped_button = apply_button_looks(r, m_empty_panel->add<Button>("SkippedButton", "", Vec2{340, 56}));
-    m_empty_skipped_button->position = {620, 470};
+    m_empty_skipped_button->position = {620, 452};
     m_empty_skipped_button->font_size = 18;
     m_empty_skipped_button->pressed.connect(*this, [this] { show_skipped(true); });
     m_empty_panel->visible = false;
@@ -341,10 +341,8 @@ void SelectSongScr::show_empty(bool empty, const std::string& result)
     m_empty_skipped_button->text = skipped_text;
     m_skipped_button->visible = !empty && !m_skipped_lines.empty();
     m_empty_skipped_button->visible = !m_skipped_lines.empty();
-    // The first reasons are in the panel itself; the button lists them all.
-    std::string first;
-    for (std::size_t i = 0; i < m_skipped_lines.size() && i < 2; ++i) first += (i ? "\n" : "") + m_skipped_lines[i];
-    m_empty_skipped->text = first;
+    // The first reason is in the panel itself; the button lists them all.
+    m_empty_skipped->text = m_skipped_lines.empty() ? "" : m_skipped_lines.front();
 
     m_list->visible = !empty;
     m_details->visible = !empty;
@@ -654,9 +652,12 @@ void SelectSongScr::show_skipped(bool shown)
     m_skipped_panel->visible = shown;
     if (!shown) return;
     for (const auto& c : m_skipped_list->content()->children()) c->queue_free();
+    // Each line in a row as tall as its wrapped text, so the list can stack and scroll them.
+    Renderer& r = g.app.renderer();
     for (std::size_t i = 0; i < m_skipped_lines.size(); ++i) {
-        auto* l = m_skipped_list->add_item<Label>("Line" + std::to_string(i), m_skipped_lines[i], 20);
-        l->width = 900;
+        const float height = r.measure_text(m_skipped_lines[i], 20, false, 940).y;
+        auto* row = m_skipped_list->add_item<Control>("Line" + std::to_string(i), Vec2{960, std::max(height, 24.f)});
+        row->add<Label>("Text", m_skipped_lines[i], 20)->width = 940;
     }
     m_skipped_list->stack_items(10);
     m_skipped_list->scroll_to(0);
