@@ -227,6 +227,13 @@ TEST_F(SelectSongSearchTest, FoldersThatCouldNotBeReadAreListedBehindAButton)
     press("ui_cancel");
     EXPECT_FALSE(s->skipped_panel_shown());
     EXPECT_FALSE(game->scene_changer->changing_scene);
+    // A gamepad reaches the button too: select enters the tools, and left from the sort wraps to it.
+    press("ui_select");
+    press("ui_left");
+    press("ui_accept");
+    EXPECT_TRUE(s->skipped_panel_shown());
+    press("ui_accept");
+    EXPECT_FALSE(s->skipped_panel_shown());
 
     // With nothing to list, the empty-list panel says why, and accept opens the whole list.
     for (const Listed& l : kSongs) fs::remove_all(songs / l.dir);

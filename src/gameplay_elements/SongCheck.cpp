@@ -216,7 +216,8 @@ void check_chart(const fs::path& dir, const std::array<int, 4>& levels, std::opt
         out.add(Severity::Error, "chart_damaged", -1, std::nullopt,
                 "notes.mid cannot be read in full, what follows is lost: " + chart.first_loss);
     for (const std::string& w : chart.warnings)
-        if (w != chart.first_loss && !is_zero_tempo(w)) out.add(Severity::Warning, "chart_warning", -1, std::nullopt, "notes.mid: " + w);
+        if (w != chart.first_loss && !is_zero_tempo(w))
+            out.add(Severity::Warning, "chart_warning", -1, std::nullopt, "notes.mid: " + w);
     for (const MidiTempo& t : chart.tempos) {
         if (t.us_per_quarter == 0) {
             out.add(Severity::Error, "tempo_zero", -1, t.time,

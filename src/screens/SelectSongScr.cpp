@@ -243,6 +243,18 @@ void SelectSongScr::build_tools()
         b->position = {551, dir < 0 ? -343.f : -243.f};
         b->font_size = 18;
         b->pressed.connect(*this, [this, dir] { jump_group(dir); });
+        m_group_buttons[dir < 0 ? 0 : 1] = b;
+    }
+}
+
+void SelectSongScr::link_tools()
+{
+    // Left and right go round the tools; up and down go back to the list (see input_hook).
+    std::vector<Control*> ring = {m_sort_button, m_rescan_button, m_group_buttons[0], m_group_buttons[1]};
+    if (m_skipped_button->visible) ring.push_back(m_skipped_button);
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        ring[i]->set_focus_neighbor(FocusDirection::Right, ring[(i + 1) % ring.size()]);
+        ring[(i + 1) % ring.size()]->set_focus_neighbor(FocusDirection::Left, ring[i]);
     }
 }
 
@@ -255,9 +267,6 @@ void SelectSongScr::build_skipped_panel()
     m_skipped_button->font_size = 17;
     m_skipped_button->pressed.connect(*this, [this] { show_skipped(true); });
     m_skipped_button->visible = false;
-    m_sort_button->set_focus_neighbor(FocusDirection::Up, m_skipped_button);
-    m_rescan_button->set_focus_neighbor(FocusDirection::Up, m_skipped_button);
-    m_skipped_button->set_focus_neighbor(FocusDirection::Down, m_sort_button);
 
     m_skipped_panel = add<Node>("SkippedPanel");
     m_skipped_panel->add<ColorRect>("Shade", Vec2{1280, 720}, Color{0, 0, 0, 170});
@@ -278,6 +287,7 @@ void SelectSongScr::build_skipped_panel()
     auto* close = apply_button_looks(r, box->add<Button>("Close", g.tr("CLOSE"), Vec2{220, 60}));
     close->position = {800, 504};
     close->pressed.connect(*this, [this] { show_skipped(false); });
+    m_skipped_close = close;
     m_skipped_panel->visible = false;
 }
 
@@ -340,6 +350,7 @@ void SelectSongScr::show_empty(bool empty, const std::string& result)
     m_skipped_button->text = skipped_text;
     m_empty_skipped_button->text = skipped_text;
     m_skipped_button->visible = !empty && !m_skipped_lines.empty();
+    link_tools();
     m_empty_skipped_button->visible = !m_skipped_lines.empty();
     // The first reason is in the panel itself; the button lists them all.
     m_empty_skipped->text = m_skipped_lines.empty() ? "" : m_skipped_lines.front();
@@ -650,7 +661,10 @@ void SelectSongScr::show_skipped(bool shown)
     if (shown == m_skipped_panel->visible) return;
     g.audio->play_sfx(shown ? "btn_accept" : "btn_back");
     m_skipped_panel->visible = shown;
-    if (!shown) return;
+    if (!shown) {
+        m_skipped_close->release_focus();
+        return;
+    }
     for (const auto& c : m_skipped_list->content()->children()) c->queue_free();
     // Each line in a row as tall as its wrapped text, so the list can stack and scroll them.
     Renderer& r = g.app.renderer();
@@ -661,6 +675,8 @@ void SelectSongScr::show_skipped(bool shown)
     }
     m_skipped_list->stack_items(10);
     m_skipped_list->scroll_to(0);
+    // Accept and back then close the list, whichever control had the focus.
+    m_skipped_close->grab_focus();
 }
 
 void SelectSongScr::process(double dt)

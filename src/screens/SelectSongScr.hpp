@@ -78,6 +78,7 @@ private:
     void build_layout();
     void build_tools();
     void build_skipped_panel();
+    void link_tools();
     // Takes the scan's result: the list and its catalog, or the empty-list panel.
     void take_scan(const std::string& result);
     void show_empty(bool empty, const std::string& result);
@@ -129,6 +130,7 @@ private:
     engine::LineEdit* m_search = nullptr;
     engine::Button* m_sort_button = nullptr;
     engine::Button* m_rescan_button = nullptr;
+    std::array<engine::Button*, 2> m_group_buttons{};
     engine::Label* m_count = nullptr;
     engine::Label* m_group = nullptr;
     engine::Button* m_skipped_button = nullptr;
@@ -136,6 +138,7 @@ private:
     engine::Label* m_empty_skipped = nullptr;
     engine::Node* m_skipped_panel = nullptr;
     engine::ScrollList* m_skipped_list = nullptr;
+    engine::Button* m_skipped_close = nullptr;
     std::vector<std::string> m_skipped_lines;
     engine::ColorRect* m_loading = nullptr;
     SelectSong* m_tutorial = nullptr;
