@@ -82,6 +82,9 @@ TEST_F(SkippedSongsTest, EveryBrokenFolderIsReportedWithItsReason)
     cut.resize(cut.size() - 6);
     folder("cut_chart", song_ini("cut", "Cut chart"));
     write_file(songs / "cut_chart" / "notes.mid", cut);
+    // Larger than the live reads: a sparse file, so the test writes next to nothing.
+    folder("huge_chart", song_ini("huge", "Huge"));
+    fs::resize_file(songs / "huge_chart" / "notes.mid", SongDB::kMaxChartBytes + 1);
     folder("dup_a", song_ini("same", "First"));
     folder("dup_b", song_ini("same", "Second"));
 
@@ -90,6 +93,7 @@ TEST_F(SkippedSongsTest, EveryBrokenFolderIsReportedWithItsReason)
         {"cut_chart", {"SKIPPED_CHART_PART"}},
         {"dup_a", {"SKIPPED_SAME_ID"}},
         {"half_ini", {"SKIPPED_INI_PART", "SKIPPED_ID_PART"}},
+        {"huge_chart", {"SKIPPED_CHART_TOO_LARGE"}},
         {"no_chart", {"SKIPPED_MISSING"}},
         {"no_ini_no_audio", {"SKIPPED_MISSING"}},
     };
@@ -97,7 +101,7 @@ TEST_F(SkippedSongsTest, EveryBrokenFolderIsReportedWithItsReason)
 
     // Left out or listed, and what is missing, in the values of the reason.
     for (const SkippedFolder& f : vars.song_scans.at("custom_songs").skipped) {
-        EXPECT_EQ(f.listed, f.dir == "cut_chart" || f.dir == "half_ini") << f.dir;
+        EXPECT_EQ(f.listed, f.dir == "cut_chart" || f.dir == "half_ini" || f.dir == "huge_chart") << f.dir;
         if (f.dir == "no_ini_no_audio") {
             EXPECT_EQ(f.values, (std::vector<std::string>{"song.ini, guitar.ogg"}));
         }
@@ -105,7 +109,7 @@ TEST_F(SkippedSongsTest, EveryBrokenFolderIsReportedWithItsReason)
             EXPECT_NE(f.values.at(0).find("byte"), std::string::npos) << f.values.at(0);
         }
     }
-    EXPECT_EQ(vars.song_scans.at("custom_songs").songs.size(), 4u);  // good, half_ini, cut_chart, dup_b
+    EXPECT_EQ(vars.song_scans.at("custom_songs").songs.size(), 5u);  // good, half_ini, cut_chart, huge_chart, dup_b
 
     // The file says the same in the player's words, a folder a line.
     engine::Translation tr;
@@ -114,7 +118,7 @@ TEST_F(SkippedSongsTest, EveryBrokenFolderIsReportedWithItsReason)
     const std::string text = report();
     EXPECT_NE(text.find("no_chart: left out: no notes.mid\n"), std::string::npos) << text;
     EXPECT_NE(text.find("dup_a: left out: folder dup_b has the same id"), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
     tr.set_locale("es");
     scan(&tr);
     EXPECT_NE(report().find("no_chart: omitida: falta notes.mid\n"), std::string::npos) << report();

@@ -206,6 +206,12 @@ void check_difficulty(const MidiChart& chart, int diff, int level, std::optional
 void check_chart(const fs::path& dir, const std::array<int, 4>& levels, std::optional<double> audio_length,
                  Findings& out)
 {
+    std::error_code ec;
+    if (fs::file_size(dir / "notes.mid", ec) > SongDB::kMaxChartBytes && !ec) {
+        out.add(Severity::Error, "chart_too_large", -1, std::nullopt,
+                "notes.mid is larger than 16 MB: the live does not read it and plays no notes");
+        return;
+    }
     const auto bytes = read_bytes(dir / "notes.mid");
     if (!bytes) {
         out.add(Severity::Error, "chart_unreadable", -1, std::nullopt, "notes.mid cannot be read");

@@ -170,6 +170,7 @@ struct FolderScan {
     std::string text;        // the bytes of a custom song's song.ini, as the player wrote them
     std::string chart_loss;  // what of notes.mid could not be read; empty when it was read whole
     bool chart_unreadable = false;
+    bool chart_too_large = false;
 };
 
 // Reads a custom song's chart as the live will, to tell the player now rather than at the live.
@@ -178,6 +179,10 @@ void check_chart(const std::string& path, FolderScan& scan)
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
     std::vector<std::uint8_t> bytes;
+    if (!ec && size > SongDB::kMaxChartBytes) {
+        scan.chart_too_large = true;
+        return;
+    }
     if (!ec) {
         std::ifstream in(path, std::ios::binary);
         bytes.resize(static_cast<std::size_t>(size));
@@ -309,7 +314,8 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         if (!live) {
             if (load.error != engine::OK) skip(dir, true, "SKIPPED_INI_UNREADABLE", {});
             else if (!load.complete) skip(dir, true, "SKIPPED_INI_PART", {});
-            if (scans[i].chart_unreadable) skip(dir, true, "SKIPPED_CHART_UNREADABLE", {});
+            if (scans[i].chart_too_large) skip(dir, true, "SKIPPED_CHART_TOO_LARGE", {});
+            else if (scans[i].chart_unreadable) skip(dir, true, "SKIPPED_CHART_UNREADABLE", {});
             else if (!scans[i].chart_loss.empty()) skip(dir, true, "SKIPPED_CHART_PART", {scans[i].chart_loss});
         }
         std::string id = ini.get_string("song", "id");

@@ -50,6 +50,8 @@ class SongDB {
 public:
     // A song.ini larger than this is not read (the song is listed with the defaults).
     static constexpr std::size_t kMaxSongIniBytes = 16u * 1024u * 1024u;
+    // A larger notes.mid is not read by the live, so the song would play with no notes.
+    static constexpr std::size_t kMaxChartBytes = 16u * 1024u * 1024u;
     // What a custom song folder must hold to be listed.
     static constexpr std::array<const char*, 3> kRequiredFiles = {"song.ini", "guitar.ogg", "notes.mid"};
 
