@@ -69,6 +69,17 @@ std::vector<std::string> codes(const std::vector<Ev>& events, std::vector<SongFi
 // Notes on every difficulty far apart, so that no difficulty is left empty.
 std::vector<Ev> filler() { return join({tap(8.0, 29), tap(8.0, 53), tap(8.0, 77), tap(8.0, 101)}); }
 
+// `count` pairs of Hard notes on N1, 20 ms apart, a second from one pair to the next.
+std::vector<Ev> close_pairs(int count)
+{
+    std::vector<Ev> out = filler();
+    for (int i = 0; i < count; ++i) {
+        const auto pair = join({tap(0.5 + 0.5 * i, 77, 0.01), tap(0.52 + 0.5 * i, 77, 0.01)});
+        out.insert(out.end(), pair.begin(), pair.end());
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(SongCheck, FindsWhatAPlayerWouldRunIntoAtTheEdgesOfTheRules)
@@ -97,6 +108,7 @@ TEST(SongCheck, FindsWhatAPlayerWouldRunIntoAtTheEdgesOfTheRules)
          join({filler(), {{0.9, 116, true}, {1.1, 116, false}}, tap(1.0, 29)}),
          {"flick_without_notes"}},
         {"a note after the audio", join({filler(), tap(9.5, 53)}), {"notes_after_audio"}},
+        {"a run of one kind is cut after ten", close_pairs(12), std::vector<std::string>(11, "notes_too_close")},
     };
     for (const Case& c : cases) EXPECT_EQ(codes(c.events), c.expected) << c.what;
 }

@@ -84,14 +84,15 @@ public:
     }
     std::vector<SongFinding> take()
     {
-        for (const auto& [key, count] : m_seen)
-            if (count > kMaxPerKind) {
-                const auto first = std::find_if(m_list.begin(), m_list.end(), [&](const SongFinding& f) {
-                    return f.code == key.first && f.diff == key.second;
-                });
-                m_list.push_back({first->severity, key.first, key.second, std::nullopt,
-                                  std::to_string(count - kMaxPerKind) + " more like the above"});
-            }
+        for (const auto& seen : m_seen) {
+            const auto& [code, diff] = seen.first;
+            if (seen.second <= kMaxPerKind) continue;
+            // Told right after the last one shown, with its time.
+            const auto last = std::find_if(m_list.rbegin(), m_list.rend(),
+                                           [&](const SongFinding& f) { return f.code == code && f.diff == diff; });
+            m_list.push_back({last->severity, code, diff, last->time,
+                              "and " + std::to_string(seen.second - kMaxPerKind) + " more like it after this"});
+        }
         std::stable_sort(m_list.begin(), m_list.end(), [](const SongFinding& a, const SongFinding& b) {
             if (a.diff != b.diff) return a.diff < b.diff;
             if (a.time.has_value() != b.time.has_value()) return !a.time.has_value();
