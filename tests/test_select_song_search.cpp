@@ -118,6 +118,7 @@ TEST_F(SelectSongSearchTest, TypingSearchesNamesAndArtistsWithoutAccents)
     SelectSongScr* s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->shown_positions().size(), 8u);
+    const auto first_preview = game->audio->preview_stream();
     type("canc");
     EXPECT_TRUE(s->search_focused());
     type("ion");
@@ -125,6 +126,12 @@ TEST_F(SelectSongSearchTest, TypingSearchesNamesAndArtistsWithoutAccents)
     EXPECT_EQ(shown_names(*s), (std::vector<std::string>{"Canción del Mar", "cancion triste"}));
     EXPECT_EQ(s->slot_text(4), "Canción del Mar");
     EXPECT_EQ(s->count_text(), "2 of 8 songs");
+    // The song found shows at once; its audio is read once typing pauses.
+    EXPECT_EQ(game->audio->preview_stream(), first_preview);
+    seconds(0.5);
+    ASSERT_NE(s->current_song(), nullptr);
+    EXPECT_NE(s->current_song()->song_audio, nullptr);
+    EXPECT_NE(game->audio->preview_stream(), first_preview);
     // Up and down still move, within the songs found.
     press("ui_down");
     EXPECT_EQ(s->slot_text(4), "cancion triste");

@@ -33,6 +33,8 @@ namespace {
 const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
 // How often the folder of the song on show is looked for, so a folder removed meanwhile is noticed.
 constexpr double kFolderCheckEvery = 1.0;
+// How long typing must pause before the song found has its cover and preview read.
+constexpr double kMediaAfterTyping = 0.3;
 constexpr SongSort kSortCycle[] = {SongSort::Listing, SongSort::Name, SongSort::Artist, SongSort::Album,
                                    SongSort::Level};
 
@@ -441,6 +443,7 @@ void SelectSongScr::show_list_at(int pos)
 void SelectSongScr::show_no_match()
 {
     Game& g = game();
+    m_media_wait = -1;
     m_place = -1;
     m_song.reset();
     g.audio->stop_preview_song();
@@ -452,7 +455,7 @@ void SelectSongScr::show_no_match()
     m_count->text = count_text();
 }
 
-void SelectSongScr::show_place(int place)
+void SelectSongScr::show_place(int place, bool defer_media)
 {
     Game& g = game();
     // A song whose folder is gone leaves the list, and the next one is shown in its place.
@@ -466,6 +469,13 @@ void SelectSongScr::show_place(int place)
         if (m_song && m_song->id == m_ids[std::size_t(pos)] && m_pos == pos) break;
         m_pos = pos;
         player_record::set_list_index(g.vars.player, m_mode, pos);
+        if (defer_media) {
+            // While the player types, the texts follow at once and the media once typing pauses.
+            m_song = listed_song(std::size_t(pos));
+            m_media_wait = kMediaAfterTyping;
+            break;
+        }
+        m_media_wait = -1;
         auto data =
             SongDB(g.vars, &g.resources, &g.os, &g.app.renderer()).get_song_data(m_ids[std::size_t(pos)], m_mode);
         if (std::holds_alternative<SongData>(data)) {
@@ -613,7 +623,32 @@ void SelectSongScr::set_search(const std::string& text)
     m_catalog->set_query(text);
     const int place = m_catalog->place_of(std::size_t(m_pos));
     // The song on show stays while it matches; otherwise the first match is shown.
-    show_place(place >= 0 ? place : 0);
+    show_place(place >= 0 ? place : 0, true);
+    // Each keystroke waits anew, so the media are read for the song typing stops at.
+    if (m_media_wait >= 0) m_media_wait = kMediaAfterTyping;
+}
+
+SongData SelectSongScr::listed_song(std::size_t pos) const
+{
+    SongData song;
+    const SongListing& l = m_catalog->songs()[pos];
+    song.id = l.id;
+    song.namedir = l.dir;
+    song.name = l.name;
+    song.artist = l.artist;
+    song.album = l.album;
+    song.diff_easy = l.levels[0];
+    song.diff_medium = l.levels[1];
+    song.diff_hard = l.levels[2];
+    song.diff_pro = l.levels[3];
+    return song;
+}
+
+void SelectSongScr::load_pending_media()
+{
+    if (m_media_wait < 0) return;
+    m_song.reset();
+    show_place(m_place);
 }
 
 void SelectSongScr::next_sort()
@@ -682,6 +717,10 @@ void SelectSongScr::show_skipped(bool shown)
 void SelectSongScr::process(double dt)
 {
     Node::process(dt);
+    if (m_media_wait >= 0) {
+        m_media_wait = std::max(0.0, m_media_wait - dt);
+        if (m_media_wait == 0) load_pending_media();
+    }
     // A custom song's folder may be removed while the game runs; the list then drops it.
     if (m_mode != "custom_songs" || !m_song || m_leaving || m_empty) return;
     m_folder_check += dt;
@@ -771,6 +810,7 @@ void SelectSongScr::input(InputEvent& ev)
         m_diff_buttons[std::size_t(next)]->set_button_pressed(true);
         choose_difficulty(next);
     } else if (ev.action == "ui_accept") {
+        load_pending_media();
         if (m_lock->visible) go_story();
         else if (!m_confirm->disabled && m_song) confirm();
     } else {
@@ -783,6 +823,7 @@ void SelectSongScr::save() { SaveData(game().vars, &game().resources).save_saved
 
 void SelectSongScr::confirm()
 {
+    load_pending_media();
     if (m_leaving || !m_song) return;
     Game& g = game();
     m_leaving = true;

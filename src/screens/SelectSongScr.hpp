@@ -85,7 +85,9 @@ private:
     void rebuild_catalog();
     void show_list_at(int pos);
     // Shows the song at a place of the shown list; its media are read only when the song changes.
-    void show_place(int place);
+    void show_place(int place, bool defer_media = false);
+    SongData listed_song(std::size_t pos) const;
+    void load_pending_media();
     void show_no_match();
     void fill_slots();
     // The folder of the listed song at `pos` is gone: it leaves the list and its preview stops.
@@ -103,6 +105,7 @@ private:
     int m_pos = 0;
     int m_place = 0;  // where m_pos stands in the shown list; -1 when nothing is shown
     double m_folder_check = 0;
+    double m_media_wait = -1;  // >= 0: the song on show waits this long for its media
     bool m_empty = false;
     std::optional<SongData> m_song;
 
