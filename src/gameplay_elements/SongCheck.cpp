@@ -85,7 +85,8 @@ public:
     std::vector<SongFinding> take()
     {
         for (const auto& seen : m_seen) {
-            const auto& [code, diff] = seen.first;
+            const std::string& code = seen.first.first;
+            const int diff = seen.first.second;
             if (seen.second <= kMaxPerKind) continue;
             // Told right after the last one shown, with its time.
             const auto last = std::find_if(m_list.rbegin(), m_list.rend(),
