@@ -9,6 +9,7 @@
 #include "engine/Http.hpp"
 #include "gameplay_elements/Autoplay.hpp"
 #include "gameplay_elements/LiveSong.hpp"
+#include "gameplay_elements/SongCheck.hpp"
 #include "screens/Scenario.hpp"
 #include "screens/SceneChanger.hpp"
 #include "scripts/PlayerRecord.hpp"
@@ -53,6 +54,11 @@ const char* kUsage =
     "  --report FILE          write the outcome of each live as JSON to FILE when it ends (in a\n"
     "                         window or headless, bot or player): the outcome above plus every\n"
     "                         judged note's lane, arrival time, judgement and error in ms\n"
+    "  --check-song DIR...    check song folders as the game reads them and list what a player would\n"
+    "                         run into, per difficulty, with the time in the song; a folder of song\n"
+    "                         folders checks each of them. Exit status 1 when any error is found.\n"
+    "                         No window, no sound\n"
+    "  --json                 with --check-song: the findings as JSON\n"
     "  --help                 this text\n";
 
 struct Flags {
@@ -67,6 +73,9 @@ struct Flags {
     bool autoplay = false;
     AutoplayOptions bot;
     std::string report;
+    std::vector<std::string> check_dirs;
+    bool check_song = false;
+    bool json = false;
 };
 
 bool parse_number(const char* s, double& out)
@@ -166,6 +175,11 @@ int parse_flags(int argc, char** argv, Flags& f)
             const char* v = value("a file");
             if (!v || !*v) return engine::print_error("--report takes a file"), 2;
             f.report = v;
+        } else if (a == "--check-song") {
+            f.check_song = true;
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) f.check_dirs.emplace_back(argv[++i]);
+        } else if (a == "--json") {
+            f.json = true;
         } else if (a == "--seed") {
             const char* v = value("a number");
             if (!v || !parse_number(v, num) || num < 0 || num > 4294967295.0 || num != std::floor(num))
@@ -204,6 +218,20 @@ std::optional<std::string> read_text(const std::string& path)
     return ss.str();
 }
 
+// The song checker's run: no window, no sound, one report per song folder.
+int check_songs(const Flags& flags)
+{
+    if (flags.check_dirs.empty()) return engine::print_error("--check-song needs one or more song folders"), 2;
+    // The chart reader's console lines would mix with the report; the report tells them itself.
+    engine::set_console_sink([](std::string_view) {});
+    std::vector<SongCheckReport> reports;
+    for (const std::string& dir : flags.check_dirs)
+        for (const std::string& song : song_folders_in(dir)) reports.push_back(check_song_folder(song));
+    const std::string out = flags.json ? reports_json(reports) : reports_text(reports);
+    std::fputs(out.c_str(), stdout);
+    return reports_exit_status(reports);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -213,6 +241,7 @@ int main(int argc, char** argv)
     flags.app.icon_png = "icon.png";
     flags.app.fps_from_display = true;
     if (int r = parse_flags(argc, argv, flags); r >= 0) return r;
+    if (flags.check_song) return check_songs(flags);
     // Headless and bot runs repeat: without --seed they take the bot's first seed.
     if (!flags.game.seed && (flags.app.headless || flags.autoplay)) flags.game.seed = flags.bot.seed;
 

@@ -54,6 +54,8 @@ grep -q '"File is ok!"' "$work/second.out" || fail "the second launch did not fi
 score=$(python3 -c "import json,sys; print('%08d' % json.loads(sys.argv[1])['live_db']['example_song001']['score'][0])" "$player")
 tail -1 "$work/second.out" | grep -q "\"$score\"" || fail "song selection does not show the best score $score"
 tail -1 "$work/second.out" | grep -q '"FC"' || fail "song selection does not show FC"
+tail -1 "$work/second.out" | grep -q '"Neon Boulevard","Neon Boulevard"' || fail "typing part of a name does not find the song"
+tail -1 "$work/second.out" | grep -q '"1 of 3 songs"' || fail "the search does not leave the one song found"
 # Cards: a service whose normal draw can give only the four-star card, so the card drawn is new.
 kill "$svc" 2>/dev/null || true
 wait "$svc" 2>/dev/null || true

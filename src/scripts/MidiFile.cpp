@@ -102,7 +102,9 @@ std::string chunk_name(std::span<const std::uint8_t> id)
 
 class MidiParser {
 public:
-    MidiParser(std::span<const std::uint8_t> bytes, MidiChart& out) : m_bytes(bytes), m_out(out) {}
+    MidiParser(std::span<const std::uint8_t> bytes, MidiChart& out, bool print)
+        : m_bytes(bytes), m_out(out), m_print(print)
+    {}
 
     void run()
     {
@@ -139,10 +141,13 @@ public:
 private:
     void warn(std::string text, bool data_lost)
     {
-        if (data_lost) m_out.complete = false;
+        if (data_lost && m_out.complete) {
+            m_out.complete = false;
+            m_out.first_loss = text;
+        }
         if (m_out.warnings.size() > kMaxWarnings) return;
         if (m_out.warnings.size() == kMaxWarnings) text = "more problems in this file are not shown";
-        engine::print_line("MIDI: " + text);
+        if (m_print) engine::print_line("MIDI: " + text);
         m_out.warnings.push_back(std::move(text));
     }
 
@@ -435,6 +440,7 @@ private:
             return;
         }
         std::uint32_t tempo = read_be(data, 0, 3);
+        m_stated_tempos.push_back({tick, tempo});
         if (tempo == 0) {
             warn(where() + ": tempo of 0 ignored", true);
             return;
@@ -563,10 +569,14 @@ private:
             events.push_back({seconds_in(m_segments[seg], tick), n.note, n.velocity, n.on, n.channel, n.track});
         }
         m_out.duration = seconds_at(end_tick);
+        std::stable_sort(m_stated_tempos.begin(), m_stated_tempos.end(),
+                         [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+        for (const TempoChange& t : m_stated_tempos) m_out.tempos.push_back({seconds_at(t.tick), t.us_per_quarter});
     }
 
     std::span<const std::uint8_t> m_bytes;
     MidiChart& m_out;
+    bool m_print = true;
     std::size_t m_pos = 0;
     int m_format = 1;
     std::uint32_t m_stated_tracks = 0;
@@ -579,14 +589,15 @@ private:
     std::unique_ptr<RawNote[]> m_notes;
     std::size_t m_note_count = 0;
     std::vector<TempoChange> m_tempos;
+    std::vector<TempoChange> m_stated_tempos;  // including those of 0, for the chart's report
     std::vector<TempoSegment> m_segments;
 };
 
 }  // namespace
 
-MidiChart parse_midi(std::span<const std::uint8_t> bytes)
+MidiChart parse_midi(std::span<const std::uint8_t> bytes, bool print)
 {
     MidiChart chart;
-    MidiParser(bytes, chart).run();
+    MidiParser(bytes, chart, print).run();
     return chart;
 }

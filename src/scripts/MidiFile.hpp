@@ -19,6 +19,13 @@ struct MidiNoteEvent {
     bool operator==(const MidiNoteEvent&) const = default;
 };
 
+// A tempo event as the file states it, at its time in seconds; a tempo of 0 is listed though the
+// reader ignores it.
+struct MidiTempo {
+    double time;
+    std::uint32_t us_per_quarter;
+};
+
 struct MidiChart {
     // Sorted by time. At one time: note-offs first, then the flick marker's note-on, then the other
     // note-ons; otherwise file order (track, then position in the track).
@@ -26,6 +33,9 @@ struct MidiChart {
     std::vector<std::string> warnings;  // also printed to the console as they are found
     double duration = 0;                // seconds until the last track ends
     bool complete = true;               // false when part of the file could not be read
+    std::string first_loss;             // the first warning that meant lost data, when not complete
+    std::vector<MidiTempo> tempos;      // every 3-byte tempo event, by time
 };
 
-MidiChart parse_midi(std::span<const std::uint8_t> bytes);
+// `print` writes each warning to the console as it is found; off for readers on other threads.
+MidiChart parse_midi(std::span<const std::uint8_t> bytes, bool print = true);

@@ -92,6 +92,16 @@ bool band_complete(const Json& player, int band)
     return std::all_of(cards.begin(), cards.end(), [](const auto& c) { return c.has_value(); });
 }
 
+std::string list_sort(const Json& player, std::string_view setlist)
+{
+    const Json* value = member(player, std::string(setlist) + "_sort");
+    return value && value->is_string() ? value->get<std::string>() : "listing";
+}
+void set_list_sort(Json& player, std::string_view setlist, std::string_view sort)
+{
+    player[std::string(setlist) + "_sort"] = std::string(sort);
+}
+
 int selected_diff(const Json& player)
 {
     return std::clamp(small_number(player, "selected_diff", 2), 0, kDifficulties - 1);

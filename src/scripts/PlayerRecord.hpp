@@ -50,6 +50,10 @@ void set_selected_diff(Json& player, int diff);
 // "<setlist>_index_selected": where the song list of a set was left; 0 when missing.
 int list_index(const Json& player, std::string_view setlist);
 void set_list_index(Json& player, std::string_view setlist, int index);
+// "<setlist>_sort": the order the song list of a set is shown in ("listing", "name", "artist",
+// "album" or "level"); "listing" when missing or not a text.
+std::string list_sort(const Json& player, std::string_view setlist);
+void set_list_sort(Json& player, std::string_view setlist, std::string_view sort);
 
 // "name"; "Player" when missing.
 std::string player_name(const Json& player);

@@ -6,8 +6,10 @@
 #include "engine/Ini.hpp"
 #include "engine/Parallel.hpp"
 #include "engine/Resources.hpp"
+#include "engine/Translation.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "scripts/MediaLoader.hpp"
+#include "scripts/MidiFile.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 #include "scripts/Vars.hpp"
@@ -18,6 +20,7 @@
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -27,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kResPrefix = "res://";
-const char* const kRequiredFiles[] = {"song.ini", "guitar.ogg", "notes.mid"};
 
 bool is_resource_path(std::string_view path) { return path.substr(0, kResPrefix.size()) == kResPrefix; }
 
@@ -162,12 +164,70 @@ std::optional<std::string> writable_path(const std::string& path, const fs::path
 // What the scan learns from one song folder.
 struct FolderScan {
     bool usable = true;
+    std::vector<std::string> missing;  // required files the folder lacks
     engine::IniFile ini;
     engine::IniLoad load;
-    std::string text;  // the bytes of a custom song's song.ini, as the player wrote them
+    std::string text;        // the bytes of a custom song's song.ini, as the player wrote them
+    std::string chart_loss;  // what of notes.mid could not be read; empty when it was read whole
+    bool chart_unreadable = false;
+    bool chart_too_large = false;
 };
 
+// Reads a custom song's chart as the live will, to tell the player now rather than at the live.
+void check_chart(const std::string& path, FolderScan& scan)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    std::vector<std::uint8_t> bytes;
+    if (!ec && size > SongDB::kMaxChartBytes) {
+        scan.chart_too_large = true;
+        return;
+    }
+    if (!ec) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.resize(static_cast<std::size_t>(size));
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+            ec = std::make_error_code(std::errc::io_error);
+    }
+    if (ec) {
+        scan.chart_unreadable = true;
+        return;
+    }
+    const MidiChart chart = parse_midi(bytes, false);
+    if (!chart.complete) scan.chart_loss = chart.first_loss;
+}
+
+std::string join(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
 }  // namespace
+
+std::string SongDB::skipped_report_path() const { return m_vars.user_path_root + "/skipped_songs.txt"; }
+
+std::string SongDB::describe(const SkippedFolder& folder, const engine::Translation* translation)
+{
+    std::string text = translation ? translation->tr(folder.reason) : folder.reason;
+    std::size_t at = 0;
+    for (const std::string& value : folder.values) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}
+
+void SongDB::write_skipped_report(const std::vector<SkippedFolder>& skipped) const
+{
+    std::string text;
+    for (const SkippedFolder& f : skipped) text += f.dir + ": " + describe(f, m_translation) + "\n";
+    if (engine::replace_file_durably(skipped_report_path(), text) != engine::OK)
+        engine::print_line("No se pudo escribir " + skipped_report_path());
+}
 
 std::variant<int, std::string> SongDB::read_songs(std::string setlist)
 {
@@ -188,11 +248,14 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         const std::string dir_path = folder + "/" + dirs[i];
         if (!live) {
             const std::vector<std::string> files = get_files(dir_path);
-            for (const char* required : kRequiredFiles)
-                if (!std::binary_search(files.begin(), files.end(), std::string(required))) {
-                    scans[i].usable = false;
-                    return;
-                }
+            for (const char* required : SongDB::kRequiredFiles)
+                if (!std::binary_search(files.begin(), files.end(), std::string(required)))
+                    scans[i].missing.emplace_back(required);
+            if (!scans[i].missing.empty()) {
+                scans[i].usable = false;
+                return;
+            }
+            check_chart(dir_path + "/notes.mid", scans[i]);
         }
         scans[i].load =
             read_song_ini(m_resources, dir_path + "/song.ini", scans[i].ini, false, live ? nullptr : &scans[i].text);
@@ -202,8 +265,19 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     } else {
         engine::run_in_parallel(dirs.size(), read_folder);
     }
-    if (std::none_of(scans.begin(), scans.end(), [](const FolderScan& f) { return f.usable; }))
+
+    SongScan report;
+    auto skip = [&](const std::string& dir, bool listed, std::string reason, std::vector<std::string> values) {
+        report.skipped.push_back({dir, listed, std::move(reason), std::move(values)});
+    };
+    for (std::size_t i = 0; i < dirs.size(); ++i)
+        if (!scans[i].usable) skip(dirs[i], false, "SKIPPED_MISSING", {join(scans[i].missing)});
+
+    if (std::none_of(scans.begin(), scans.end(), [](const FolderScan& f) { return f.usable; })) {
+        if (!live) write_skipped_report(report.skipped);
+        m_vars.song_scans[setlist] = std::move(report);
         return std::string("EMPTY");
+    }
 
     Json* progress = nullptr;
     if (m_vars.player.is_object()) {
@@ -221,10 +295,12 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     std::unordered_map<std::string, std::size_t> position;
     entries.reserve(dirs.size());
     position.reserve(dirs.size());
+    report.songs.reserve(dirs.size());
 
     // Ids are written back together at the end, so the file system is flushed once for all of
     // them rather than twice per song; the save written after the scan flushes the renames.
     std::vector<engine::FileReplacement> write_backs;
+    std::vector<std::string> write_back_dirs;
     std::error_code root_ec;
     const fs::path songs_root = live ? fs::path() : fs::canonical(folder, root_ec);
 
@@ -235,6 +311,13 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         engine::IniFile& ini = scans[i].ini;
         const engine::IniLoad& load = scans[i].load;
         if (!load.message.empty()) engine::print_line(load.message);
+        if (!live) {
+            if (load.error != engine::OK) skip(dir, true, "SKIPPED_INI_UNREADABLE", {});
+            else if (!load.complete) skip(dir, true, "SKIPPED_INI_PART", {});
+            if (scans[i].chart_too_large) skip(dir, true, "SKIPPED_CHART_TOO_LARGE", {});
+            else if (scans[i].chart_unreadable) skip(dir, true, "SKIPPED_CHART_UNREADABLE", {});
+            else if (!scans[i].chart_loss.empty()) skip(dir, true, "SKIPPED_CHART_PART", {scans[i].chart_loss});
+        }
         std::string id = ini.get_string("song", "id");
         if (id.empty()) {
             id = make_song_id(dir, now());
@@ -245,20 +328,41 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
                     const std::optional<std::string> target = writable_path(ini_path, songs_root, why);
                     std::optional<std::string> text =
                         target ? engine::ini_text_with_key(scans[i].text, "song", "id", id) : std::nullopt;
-                    if (!target) engine::print_line(ini_path + ": no se escribe el id porque el archivo " + why);
-                    else if (!text)
+                    if (!target) {
+                        engine::print_line(ini_path + ": no se escribe el id porque el archivo " + why);
+                        skip(dir, true, "SKIPPED_ID_LINK", {});
+                    } else if (!text) {
                         engine::print_line(ini_path + ": no se escribe el id porque no se puede agregar al archivo");
-                    else write_backs.push_back({*target, std::move(*text)});
+                        skip(dir, true, "SKIPPED_ID_NOT_WRITTEN", {});
+                    } else {
+                        write_backs.push_back({*target, std::move(*text)});
+                        write_back_dirs.push_back(dir);
+                    }
                 } else {
                     engine::print_line(ini_path + ": no se escribe el id porque el archivo no se leyó entero");
+                    skip(dir, true, "SKIPPED_ID_PART", {});
                 }
             }
         }
 
-        OrderedJson entry = {{"name_dir", dir}, {"name", ini.get_string("song", "name", "Unknown")}};
+        std::string name = ini.get_string("song", "name", "Unknown");
+        SongListing listing{id,
+                            dir,
+                            name,
+                            ini.get_string("song", "artist", "Unknown"),
+                            ini.get_string("song", "album", ""),
+                            {clamp_level(ini.get_int("diff", "easy", 0)), clamp_level(ini.get_int("diff", "medium", 0)),
+                             clamp_level(ini.get_int("diff", "hard", 0)), clamp_level(ini.get_int("diff", "pro", 0))}};
+        OrderedJson entry = {{"name_dir", dir}, {"name", std::move(name)}};
         auto [at, added] = position.try_emplace(id, entries.size());
-        if (added) entries.emplace_back(id, std::move(entry));
-        else entries[at->second].second = std::move(entry);
+        if (added) {
+            entries.emplace_back(id, std::move(entry));
+            report.songs.push_back(std::move(listing));
+        } else {
+            if (!live) skip(report.songs[at->second].dir, false, "SKIPPED_SAME_ID", {dir});
+            entries[at->second].second = std::move(entry);
+            report.songs[at->second] = std::move(listing);
+        }
 
         if (progress && !progress->contains(id)) {
             engine::print_line(id + " no esta en dic (songdb)");
@@ -268,13 +372,18 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
 
     const std::vector<int> written = engine::replace_files_atomically(write_backs);
     for (std::size_t i = 0; i < written.size(); ++i)
-        if (written[i] != engine::OK) engine::print_line("No se pudo escribir el id en " + write_backs[i].path);
+        if (written[i] != engine::OK) {
+            engine::print_line("No se pudo escribir el id en " + write_backs[i].path);
+            skip(write_back_dirs[i], true, "SKIPPED_ID_NOT_WRITTEN", {});
+        }
 
     OrderedJson table = OrderedJson::object();
     auto& items = table.get_ref<OrderedJson::object_t&>();
     items.reserve(entries.size());
     for (auto& [id, entry] : entries) items.emplace_back(std::move(id), std::move(entry));
     m_vars.scanned_songs[setlist] = std::move(table);
+    if (!live) write_skipped_report(report.skipped);
+    m_vars.song_scans[setlist] = std::move(report);
 
     save.save_savedata();
     return std::string("OK");

@@ -7,6 +7,7 @@
 #include "engine/Os.hpp"
 #include "engine/Renderer.hpp"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -16,10 +17,12 @@
 #include <vector>
 
 class Vars;
+struct SkippedFolder;
 
 namespace engine {
 class AudioStream;
 class Resources;
+class Translation;
 }  // namespace engine
 
 // What get_song_data gives for one song.
@@ -47,6 +50,10 @@ class SongDB {
 public:
     // A song.ini larger than this is not read (the song is listed with the defaults).
     static constexpr std::size_t kMaxSongIniBytes = 16u * 1024u * 1024u;
+    // A larger notes.mid is not read by the live, so the song would play with no notes.
+    static constexpr std::size_t kMaxChartBytes = 16u * 1024u * 1024u;
+    // What a custom song folder must hold to be listed.
+    static constexpr std::array<const char*, 3> kRequiredFiles = {"song.ini", "guitar.ogg", "notes.mid"};
 
     // `os` gives the local time for new identifiers and tells Android apart; `renderer` makes
     // covers. Either may be null (then the system clock, not Android, no cover textures).
@@ -54,9 +61,14 @@ public:
         : m_vars(vars), m_resources(resources), m_os(os), m_renderer(renderer)
     {}
 
+    // The language of the report of folders left out; without one it names the message keys.
+    void set_translation(const engine::Translation* translation) { m_translation = translation; }
+
     // Scans "live" or "custom_songs" (empty: the registry's current mode). Returns "OK", "EMPTY"
     // (no usable folder; the set stays unscanned), the code of a failed save-folder check, or
-    // ERR_INVALID_PARAMETER for an unknown set.
+    // ERR_INVALID_PARAMETER for an unknown set. The registry's song_scans get the set's listing
+    // and the folders left out or read in part; for custom songs these are also written, one line
+    // a folder, to skipped_songs.txt in the game folder at every scan.
     std::variant<int, std::string> read_songs(std::string setlist = {});
     // The description of a scanned song; "NODIR" when its custom folder is gone, or when the song
     // is not in the set's scan table.
@@ -70,6 +82,9 @@ public:
 
     // The folder of a set: "res://live_songs" or "<game folder>/songs".
     std::string set_folder(const std::string& setlist) const;
+    std::string skipped_report_path() const;
+    // The reason a folder was left out, in the translation's language (or as its message key).
+    static std::string describe(const SkippedFolder& folder, const engine::Translation* translation);
 
     // The identifier made for a folder without one: MD5 (lower-case hex) of the folder name
     // followed by second, minute and hour without leading zeros, with every space removed.
@@ -78,9 +93,11 @@ public:
 
 private:
     engine::LocalTime now() const;
+    void write_skipped_report(const std::vector<SkippedFolder>& skipped) const;
 
     Vars& m_vars;
     const engine::Resources* m_resources;
     const engine::Os* m_os;
     engine::Renderer* m_renderer;
+    const engine::Translation* m_translation = nullptr;
 };

@@ -2,7 +2,11 @@
 // story event table and the navigation state of the run. Records are shared, never copied.
 #pragma once
 
+#include "scripts/SongScan.hpp"
+
 #include <nlohmann/json.hpp>
+
+#include <map>
 
 #include <memory>
 #include <optional>
@@ -44,6 +48,8 @@ public:
     double notes_velocity[2] = {0.3, 2.0};
     // Per song set: false until scanned in this run, then its scan table.
     OrderedJson scanned_songs = {{"live", false}, {"custom_songs", false}};
+    // Per song set: the listing and the folders left out by its latest scan.
+    std::map<std::string, SongScan> song_scans;
     std::string current_mode = "live";
     SongToPlay song_to_play_data;
     int current_event = 1;
