@@ -192,7 +192,11 @@ int Game::load_save_for_first_screen()
     // The start-up screens check the save themselves and say what they found.
     if (first == "SplashScreen" || first == "CheckSaveData") return OK;
     const int r = SaveData(vars, &resources).load_savedata();
-    if (r == ERR_FILE_NOT_FOUND) return OK;
+    // No save yet: the game folder is made as the start-up makes it, so what this run plays is kept.
+    if (r == ERR_FILE_NOT_FOUND) {
+        SaveData(vars, &resources).check_data();
+        return OK;
+    }
     if (r == OK) save_checked = true;
     return r;
 }

@@ -54,7 +54,8 @@ struct StartCase {
     const char* script;  // what the run does; it ends by printing the player record
     // What the run wrote to a good save, besides keeping the player.
     std::function<void(const Json& saved)> wrote;
-    bool says_error;  // a damaged save is reported on the console (the splash screen shows it)
+    bool says_error;     // a damaged save is reported on the console (the splash screen shows it)
+    bool fresh = false;  // the script also runs as it is for a player without a save
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.what; }
@@ -130,6 +131,19 @@ TEST_P(RunSave, ASaveThatCannotBeOpenedIsLeftAsItIs)
     }
 }
 
+TEST_P(RunSave, AFirstRunWithoutAGameFolderKeepsWhatItPlayed)
+{
+    if (!GetParam().fresh) GTEST_SKIP() << "this way of starting needs a player who has been here";
+    std::error_code ec;
+    fs::remove_all(vars.user_path_root, ec);
+    const RunResult r = run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    Vars stored;
+    stored.user_path_root = vars.user_path_root;
+    ASSERT_EQ(SaveData(stored, nullptr).load_savedata(), engine::OK) << r.out;
+    GetParam().wrote(stored.player);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WaysToStart, RunSave,
     ::testing::Values(StartCase{"splash screen", "", kSplashScript, {}, false},
@@ -140,5 +154,5 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const Json& saved) {
                                     EXPECT_GT(saved["live_db"]["example_song000"]["score"][0].get<long long>(), 0);
                                 },
-                                true}),
+                                true, true}),
     test_support::CaseName());
