@@ -448,7 +448,8 @@ void Hud::input(InputEvent& ev)
         return;
     }
     Json& l = live();
-    if (ev.action == "ui_select" && !overlay_shown()) {
+    // Select (Tab) and back (Esc) both pause a running live.
+    if ((ev.action == "ui_select" || ev.action == "ui_cancel") && !overlay_shown()) {
         if (!m_ended && l.value("stamina_now", 0) > 0) {
             pause();
             ev.handled = true;
