@@ -53,7 +53,7 @@ Expected expected_for(const std::string& locale)
         return {"PUNTOS",
                 "RESISTENCIA",
                 "COMBO",
-                "¡LIVE SUPERADO!",
+                "¡SUPERADO!",
                 "LIVE FALLIDO",
                 "Bonus total = ",
                 "Cargando...",
