@@ -25,7 +25,9 @@ configure: deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what a player needs: the game, the web service and the data pack it serves.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target encore encore-service data_pack
 	bash tools/run.sh $(BUILD) $(ARGS)
 
 test: build

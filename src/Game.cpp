@@ -155,6 +155,7 @@ bool Game::init()
     error_msg = overlay_layer->add<UniversalErrorMsg>(*this);
     scene_changer = overlay_layer->add<SceneChanger>([this](const std::string& name) { return replace_screen(name); },
                                                      [this](const std::string& text) { error_msg->show_msg(text); });
+    scene_changer->loading_text = [this] { return tr("LOADING"); };
     // The message box stays above the cover, so an error of a change of screen can be read.
     error_msg->move_to_front();
     overlay_layer->add<FullscreenKey>(*this);

@@ -14,6 +14,7 @@
 #include "screens/SceneChanger.hpp"
 #include "scripts/PlayerRecord.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -193,19 +194,44 @@ int parse_flags(int argc, char** argv, Flags& f)
     return -1;
 }
 
-// The texts a player can read on a screen, in drawing order: what `print screen` shows.
-void collect_texts(const engine::Node* node, nlohmann::json& out)
+// Whether a label would put any pixel on the stage: shown, not fully transparent, with some
+// characters, and its box at least partly inside the 1280x720 stage.
+bool label_drawn(const engine::Label& label, engine::Renderer& r)
 {
-    if (!node || !node->visible) return;
-    if (auto* label = dynamic_cast<const engine::Label*>(node); label && !label->text.empty())
-        out.push_back(label->text);
-    for (const auto& c : node->children()) collect_texts(c.get(), out);
+    if (label.text.empty() || label.visible_characters == 0 || label.color.a == 0) return false;
+    if (!(label.global_opacity() > 0.0f)) return false;
+    const engine::Vec2 size = r.measure_text(label.text, label.font_size, label.bold, label.width);
+    if (!(size.x > 0 && size.y > 0)) return false;
+    float left = 0;
+    if (label.width <= 0 && label.align == engine::Align::Center) left = -size.x / 2;
+    else if (label.width <= 0 && label.align == engine::Align::Right) left = -size.x;
+    const float right = left + (label.width > 0 ? label.width : size.x);
+    const engine::Transform2D xf = label.global_transform();
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const engine::Vec2 corner :
+         {engine::Vec2{left, 0}, engine::Vec2{right, 0}, engine::Vec2{left, size.y}, engine::Vec2{right, size.y}}) {
+        const engine::Vec2 p = xf.apply(corner);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return x1 > 0 && y1 > 0 && x0 < 1280 && y0 < 720 && x1 > x0 && y1 > y0;
 }
 
-nlohmann::json visible_texts(const engine::Node* screen)
+// The texts a player can read on a screen, in drawing order: what `print screen` shows.
+void collect_texts(const engine::Node* node, engine::Renderer& r, nlohmann::json& out)
+{
+    if (!node || !node->visible) return;
+    if (auto* label = dynamic_cast<const engine::Label*>(node); label && label_drawn(*label, r))
+        out.push_back(label->text);
+    for (const auto& c : node->children()) collect_texts(c.get(), r, out);
+}
+
+nlohmann::json visible_texts(const engine::Node* screen, engine::Renderer& r)
 {
     nlohmann::json out = nlohmann::json::array();
-    collect_texts(screen, out);
+    collect_texts(screen, r, out);
     return out;
 }
 
@@ -325,7 +351,7 @@ int main(int argc, char** argv)
         hooks.print_record = [&](const std::string& name) -> std::optional<std::string> {
             if (name == "player") return game.vars.player.dump();
             if (name == "live") return game.vars.live.dump();
-            if (name == "screen") return visible_texts(game.current_screen()).dump();
+            if (name == "screen") return visible_texts(game.current_screen(), app.renderer()).dump();
             return std::nullopt;
         };
         hooks.song_clock = [&]() -> std::optional<double> {

@@ -7,6 +7,7 @@
 #include "support/RunCommand.hpp"
 #include "support/SongFolderBuilder.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -198,3 +199,28 @@ INSTANTIATE_TEST_SUITE_P(Table, LiveBadFlags,
                                            FlagCase{"--live /no/such/folder", "no such song folder"},
                                            FlagCase{"--live", "needs a song folder"}),
                          test_support::CaseName());
+
+// `print screen` lists what a player can read: the head-up display only once it has faded in, the
+// pause panel only while it is shown.
+TEST_F(LiveSongFolder, PrintScreenListsOnlyTheTextsThatAreDrawn)
+{
+    const auto script = dir / "print.txt";
+    write_file(script, "wait 0.5\nprint screen\nwait 1.5\nprint screen\ntap ui_select\nwait 0.2\nprint screen\nquit\n");
+    const auto r = run_game(dir, "--live live_songs/starting_line --script '" + script.string() + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::vector<nlohmann::json> lists;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.front() == '[') lists.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lists.size(), 3u) << r.out;
+    auto has = [](const nlohmann::json& list, const std::string& text) {
+        return std::find(list.begin(), list.end(), text) != list.end();
+    };
+    // Fading in: the stage's song panel is there, the head-up display not yet.
+    EXPECT_TRUE(has(lists[0], "Starting Line")) << lists[0];
+    EXPECT_FALSE(has(lists[0], "SCORE")) << lists[0];
+    EXPECT_FALSE(has(lists[0], "PAUSE")) << lists[0];
+    EXPECT_TRUE(has(lists[1], "SCORE")) << lists[1];
+    EXPECT_FALSE(has(lists[1], "PAUSE")) << lists[1];
+    EXPECT_TRUE(has(lists[2], "PAUSE")) << lists[2];
+}

@@ -330,6 +330,54 @@ TEST_F(LiveJudgement, PauseKeysWaitForTheInputGuard)
     EXPECT_EQ(counts(), one(PERFECT));
 }
 
+// What each menu key does in a live, from each state of the pause overlay; a press acts once.
+struct LiveKeyCase {
+    const char* state;  // "playing" or "paused"
+    const char* action;
+    const char* outcome;  // "pause panel", "counting down", "song selection"
+};
+
+void PrintTo(const LiveKeyCase& c, std::ostream* os) { *os << c.state << " " << c.action << " " << c.outcome; }
+
+class LiveKeys : public LiveJudgement, public ::testing::WithParamInterface<LiveKeyCase> {};
+
+TEST_P(LiveKeys, EachKeyDoesItsOneThing)
+{
+    const LiveKeyCase& c = GetParam();
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 8.0, kN3Hard);
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    to_stage_time(1.0);
+    Hud* hud = stage->hud();
+    if (std::string(c.state) == "paused") {
+        action_now("ui_select");
+        ASSERT_TRUE(hud->pause_panel_shown());
+        for (int i = 0; i < 40; ++i) app->step_frame();  // past the input guard
+        ASSERT_FALSE(hud->input_guarded());
+    }
+    action_now(c.action);
+    const std::string outcome = c.outcome;
+    if (outcome != "song selection") {
+        EXPECT_EQ(hud->pause_panel_shown(), outcome == "pause panel");
+    }
+    EXPECT_EQ(hud->counting_down(), outcome == "counting down");
+    EXPECT_EQ(game->scene_changer->changing_scene, outcome == "song selection");
+    EXPECT_EQ(app->tree().paused(), outcome != "song selection");
+    // Nothing more comes of that one press in the frames after it.
+    if (outcome == "song selection") return;  // the live is being left
+    for (int i = 0; i < 3; ++i) app->step_frame();
+    EXPECT_EQ(hud->pause_panel_shown(), outcome == "pause panel");
+    EXPECT_EQ(hud->counting_down(), outcome == "counting down");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LiveKeys,
+                         ::testing::Values(LiveKeyCase{"playing", "ui_cancel", "pause panel"},
+                                           LiveKeyCase{"playing", "ui_select", "pause panel"},
+                                           LiveKeyCase{"paused", "ui_accept", "counting down"},
+                                           LiveKeyCase{"paused", "ui_cancel", "song selection"},
+                                           LiveKeyCase{"paused", "ui_select", "pause panel"}),
+                         test_support::CaseName());
+
 TEST_F(LiveJudgement, AfterTheSongHasEndedThePauseIsRefusedAndTheClearedLiveIsRecorded)
 {
     std::vector<ChartEvent> ev;

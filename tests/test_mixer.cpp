@@ -8,9 +8,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -156,6 +158,95 @@ TEST(MixerBuses, VolumeChangeRampsOverOneBlockWithoutAJump)
     for (float v : render(m, 256)) ASSERT_EQ(v, 0.0f);
 }
 
+// The largest change from one output sample to the next, over both channels.
+float largest_jump(const std::vector<float>& before, const std::vector<float>& after)
+{
+    std::vector<float> all = before;
+    all.insert(all.end(), after.begin(), after.end());
+    float jump = 0.0f;
+    for (std::size_t i = 2; i < all.size(); ++i) jump = std::max(jump, std::abs(all[i] - all[i - 2]));
+    return jump;
+}
+
+TEST(MixerVoiceRamps, StopPauseAndVolumeChangesFadeInsteadOfJumping)
+{
+    struct Case {
+        const char* name;
+        int rate;
+        std::function<void(AudioPlayer&)> change;
+        float level_after;  // the output once the change has taken effect
+    };
+    const Case cases[] = {
+        {"stop", 48000, [](AudioPlayer& p) { p.stop(); }, 0.0f},
+        {"stop, resampled", 44100, [](AudioPlayer& p) { p.stop(); }, 0.0f},
+        {"pause", 48000, [](AudioPlayer& p) { p.set_paused(true); }, 0.0f},
+        {"pause, resampled", 22050, [](AudioPlayer& p) { p.set_paused(true); }, 0.0f},
+        {"volume down", 48000, [](AudioPlayer& p) { p.set_volume_db(-40.0f); }, 0.0098f},
+        {"volume to silence", 44100, [](AudioPlayer& p) { p.set_volume_db(kNegInf); }, 0.0f},
+        {"resume", 48000,
+         [](AudioPlayer& p) {
+             p.set_paused(true);
+             p.set_paused(false);
+         },
+         0.98f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mixer m;
+        m.open_external(48000, 0.0);
+        AudioPlayer p(m, "Effects_pads_live");
+        p.set_stream(constant_stream(2.0, c.rate, 32112, true));
+        p.play();
+        const auto before = render(m, 300);
+        ASSERT_NEAR(before.back(), 0.98f, 1e-3f);
+        c.change(p);
+        const auto after = render(m, 1000);
+        // A jump of the whole level in one sample is the click; 5 ms of ramp makes it 0.004.
+        EXPECT_LT(largest_jump(before, after), 0.01f);
+        EXPECT_NEAR(after.back(), c.level_after, 1e-3f);
+        EXPECT_NEAR(after[2 * 10], 0.98f, 0.1f);  // the change has begun but is still near the start
+    }
+}
+
+TEST(MixerVoiceRamps, PauseDuringTheFadeResumesFromWhereItWas)
+{
+    Mixer m;
+    m.open_external(48000, 0.0);
+    AudioPlayer p(m, "Music");
+    p.set_stream(constant_stream(2.0, 48000, 32112, true));
+    p.play();
+    const auto before = render(m, 300);
+    p.set_paused(true);
+    const auto fading = render(m, 100);
+    p.set_paused(false);
+    const auto after = render(m, 600);
+    std::vector<float> fade_and_back = fading;
+    fade_and_back.insert(fade_and_back.end(), after.begin(), after.end());
+    EXPECT_LT(largest_jump(before, fade_and_back), 0.01f);
+    EXPECT_GT(fading.back(), 0.3f);  // it had not reached silence
+    EXPECT_NEAR(after.back(), 0.98f, 1e-3f);
+}
+
+TEST(MixerVoiceRamps, AFreshVoiceIsTakenWhileAStoppedOneFadesOut)
+{
+    Mixer m;
+    m.open_external(48000, 0.0);
+    auto first = std::make_unique<AudioPlayer>(m, "Effects");
+    first->set_stream(constant_stream(2.0, 48000, 16384, true));
+    first->play();
+    const auto before = render(m, 300);
+    first.reset();  // the voice is given back while it still sounds
+    AudioPlayer second(m, "Effects");
+    second.set_stream(constant_stream(2.0, 48000, 16384, true));
+    second.play();
+    const auto after = render(m, 1000);
+    // The new sound adds to the fading one instead of cutting it off.
+    EXPECT_GT(after[2 * 10], 0.9f);
+    EXPECT_NEAR(before.back(), 0.5f, 1e-3f);
+    EXPECT_LT(largest_jump({}, {after.begin() + 2, after.end()}), 0.01f);  // after the onset
+    EXPECT_NEAR(after.back(), 0.5f, 1e-3f);
+}
+
 TEST(MixerBuses, UnknownBusNameFallsBackToMasterWithAConsoleLine)
 {
     std::vector<std::string> lines;
@@ -229,9 +320,10 @@ TEST(MixerVirtual, PausedPlayerIsSilent)
     p.play();
     render(m, 256);
     p.set_paused(true);
+    render(m, 256);  // the fade-out
     for (float v : render(m, 256)) ASSERT_EQ(v, 0.0f);
     p.set_paused(false);
-    EXPECT_NEAR(render(m, 256)[100], 0.5f, 1e-5f);
+    EXPECT_NEAR(render(m, 512)[2 * 300], 0.5f, 1e-5f);
 }
 
 TEST(MixerPlayback, NonLoopingStreamFinishesOnceOnUpdateAfterItsLength)
@@ -345,6 +437,7 @@ TEST(MixerPlayback, StopSilencesAndResetsPosition)
     p.stop();
     EXPECT_FALSE(p.is_playing());
     EXPECT_EQ(p.playback_position(), 0.0);
+    render(m, 256);  // the fade-out
     for (float v : render(m, 256)) ASSERT_EQ(v, 0.0f);
     m.update();
     EXPECT_EQ(finished, 0);  // a stop is not an end

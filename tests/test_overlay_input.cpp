@@ -9,6 +9,7 @@
 #include "screens/LiveClearedRewards.hpp"
 #include "screens/MainScr.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScrDownloadData.hpp"
 #include "screens/SelectBandToPlay.hpp"
 #include "screens/SelectSongScr.hpp"
 #include "screens/SongResults.hpp"
@@ -270,6 +271,15 @@ void save_check_terms(OverlayInputTest& t)
     ASSERT_TRUE(s->terms_shown());
 }
 
+// The data pack download screen with its "Having trouble?" help shown.
+void download_help(OverlayInputTest& t)
+{
+    auto* s = t.open<ScrDownloadData>("ScrDownloadData");
+    ASSERT_NE(s, nullptr);
+    s->show_problem_help();
+    ASSERT_TRUE(s->help_shown());
+}
+
 class ClosingPress : public OverlayInputTest, public ::testing::WithParamInterface<OverlayCase> {};
 
 }  // namespace
@@ -312,6 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlayCase{"results", "message box", "ui_accept", results_message},
                       OverlayCase{"rewards", "message box", "ui_accept", rewards_message},
                       OverlayCase{"main", "message box", "ui_accept", main_message},
+                      OverlayCase{"main", "message box", "ui_cancel", main_message},
+                      OverlayCase{"song list", "message box", "ui_cancel", song_list_message},
+                      OverlayCase{"results", "message box", "ui_cancel", results_message},
+                      OverlayCase{"download", "trouble help", "ui_cancel", download_help},
                       OverlayCase{"main", "live modes", "ui_cancel", main_live_modes},
                       OverlayCase{"main", "live modes close button", "ui_accept", main_live_modes_on_close},
                       OverlayCase{"save check", "terms", "ui_accept", save_check_terms},

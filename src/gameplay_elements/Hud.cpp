@@ -90,7 +90,7 @@ void Hud::build()
     // Score, top left.
     auto* score_panel = panel(r, this, "ScorePanel", {18, 12, 300, 84});
     score_panel->opacity = 0.85f;
-    auto* score_title = add<Label>("ScoreTitle", "SCORE", 15);
+    auto* score_title = add<Label>("ScoreTitle", text_of(tr, "HUD_SCORE", "SCORE"), 15);
     score_title->position = {36, 20};
     score_title->bold = true;
     score_title->color = {255, 200, 230, 255};
@@ -114,7 +114,7 @@ void Hud::build()
     // Stamina, top right.
     auto* bar_panel = panel(r, this, "StaminaPanel", {772, 12, 430, 84});
     bar_panel->opacity = 0.85f;
-    auto* bar_title = add<Label>("StaminaTitle", "STAMINA", 15);
+    auto* bar_title = add<Label>("StaminaTitle", text_of(tr, "HUD_STAMINA", "STAMINA"), 15);
     bar_title->position = {792, 20};
     bar_title->bold = true;
     bar_title->color = {200, 235, 255, 255};
@@ -141,7 +141,8 @@ void Hud::build()
     m_combo_panel = add<Node>("ComboPanel");
     m_combo_panel->position = {1140, 300};
     m_combo = centred_label(m_combo_panel, "Combo", zero_padded(0, 3), 56, 220, Color{255, 255, 255, 255});
-    auto* combo_title = centred_label(m_combo_panel, "ComboTitle", "COMBO", 20, 220, Color{255, 170, 215, 255});
+    auto* combo_title = centred_label(m_combo_panel, "ComboTitle", text_of(tr, "HUD_COMBO", "COMBO"), 20, 220,
+                                      Color{255, 170, 215, 255});
     combo_title->position.y += 48;
     m_combo_anim = add<AnimationPlayer>("ComboAnim");
     m_combo_anim->add("bump", 0.15).key_scale(m_combo_panel, 0, {1.18f, 1.18f}).key_scale(m_combo_panel, 0.15, {1, 1});
@@ -150,10 +151,10 @@ void Hud::build()
     m_accuracy->position = {640, 300};
 
     // End titles.
-    m_title_cleared =
-        centred_label(add<Node>("TitleCleared"), "Label", "LIVE CLEAR!", 88, 900, Color{255, 222, 110, 255});
-    m_title_failed =
-        centred_label(add<Node>("TitleFailed"), "Label", "LIVE FAILED", 88, 900, Color{255, 110, 130, 255});
+    m_title_cleared = centred_label(add<Node>("TitleCleared"), "Label", text_of(tr, "HUD_LIVE_CLEAR", "LIVE CLEAR!"),
+                                    88, 900, Color{255, 222, 110, 255});
+    m_title_failed = centred_label(add<Node>("TitleFailed"), "Label", text_of(tr, "HUD_LIVE_FAILED", "LIVE FAILED"), 88,
+                                   900, Color{255, 110, 130, 255});
     for (Label* t : {m_title_cleared, m_title_failed}) {
         t->parent()->position = {640, 330};
         t->parent()->visible = false;
@@ -448,7 +449,8 @@ void Hud::input(InputEvent& ev)
         return;
     }
     Json& l = live();
-    if (ev.action == "ui_select" && !overlay_shown()) {
+    // Select (Tab) and back (Esc) both pause a running live.
+    if ((ev.action == "ui_select" || ev.action == "ui_cancel") && !overlay_shown()) {
         if (!m_ended && l.value("stamina_now", 0) > 0) {
             pause();
             ev.handled = true;

@@ -141,7 +141,7 @@ void LiveClearedRewards::ready()
     auto* speed = panel("SpeedBonus", {340, 460}, {270, 110}, g.tr("SPEED_BONUS"));
     value(speed, "Percent", percent(Functions::zero_fill(r.speed_bonus, 2)), {24, 56}, 26);
     auto* total = panel("TotalBonus", {50, 585}, {560, 80}, "");
-    value(total, "Text", engine::format_placeholders("Total Bonus = %s %%", {Functions::zero_fill(r.total_bonus, 2)}),
+    value(total, "Text", g.translation.tr_format("REWARDS_TOTAL_BONUS", {Functions::zero_fill(r.total_bonus, 2)}),
           {24, 22});
 
     auto reward_panel = [&](const std::string& name, Vec2 pos, const std::string& title, int coins, int points) {

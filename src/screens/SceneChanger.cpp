@@ -16,7 +16,7 @@ SceneChanger::SceneChanger(std::function<int(const std::string&)> replace_screen
     m_cover = add<ColorRect>("Cover", Vec2{1280, 720}, Color{0, 0, 0, 255});
     m_cover->opacity = 0;
     m_cover->visible = false;
-    m_loading = m_cover->add<Label>("Loading", "Loading...", 28);
+    m_loading = m_cover->add<Label>("Loading", "", 28);
     m_loading->position = {1240, 660};
     m_loading->align = Align::Right;
     m_loading->visible = false;
@@ -30,7 +30,10 @@ SceneChanger::SceneChanger(std::function<int(const std::string&)> replace_screen
         m_anim->play("fade");
     });
     m_loading_timer = add<Timer>("LoadingTimer", kLoadingWait, true);
-    m_loading_timer->timeout.connect(*this, [this] { m_loading->visible = true; });
+    m_loading_timer->timeout.connect(*this, [this] {
+        m_loading->text = loading_text ? loading_text() : "Loading...";
+        m_loading->visible = true;
+    });
 }
 
 Node* SceneChanger::cover() const { return m_cover; }

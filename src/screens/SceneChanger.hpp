@@ -33,6 +33,8 @@ public:
 
     bool changing_scene = false;
     engine::Signal<> scene_changed;
+    // The text of the loading label, asked for each time it shows (the language may have changed).
+    std::function<std::string()> loading_text;
 
     engine::Label* loading_label() const { return m_loading; }
     engine::Node* cover() const;

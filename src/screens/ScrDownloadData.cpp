@@ -285,4 +285,12 @@ const std::string& ScrDownloadData::status_text() const { return m_status->text;
 const std::string& ScrDownloadData::progress_line() const { return m_progress_label->text; }
 bool ScrDownloadData::cover_shown() const { return m_cover->visible; }
 bool ScrDownloadData::help_shown() const { return m_help->visible; }
+
+void ScrDownloadData::input(engine::InputEvent& ev)
+{
+    // Back closes the help panel as its Close button does.
+    if (!m_help->visible || !ev.is_action_pressed("ui_cancel")) return;
+    hide_problem_help();
+    ev.handled = true;
+}
 bool ScrDownloadData::music_playing() const { return m_music && m_music->is_playing(); }

@@ -35,6 +35,7 @@ public:
 
     void ready() override;
     void process(double dt) override;
+    void input(engine::InputEvent& event) override;
 
     void retry();
     void show_problem_help();

@@ -69,6 +69,12 @@ void SelectBandToPlay::ready()
     m_passes->position = {292, 646};
     m_drinks->text = std::to_string(player_record::holding(player, Holding::EnergyDrinks));
     m_passes->text = std::to_string(player_record::holding(player, Holding::LivePasses));
+    // Without a pass the live plays without skills: say so before it starts, not after.
+    m_no_pass = add<Label>("NoPassNotice", g.tr("NO_LIVE_PASS_NOTICE"), 20);
+    m_no_pass->position = {360, 640};
+    m_no_pass->width = 580;
+    m_no_pass->color = {255, 200, 120, 255};
+    m_no_pass->visible = player_record::holding(player, Holding::LivePasses) <= 0;
 
     m_start = apply_button_looks(r, add<Button>("Start", g.tr("START_LIVE"), Vec2{260, 72}));
     m_start->position = {980, 620};
@@ -158,3 +164,5 @@ bool SelectBandToPlay::start_enabled() const { return !m_start->disabled; }
 bool SelectBandToPlay::band_button_enabled(int idx) const { return !m_bands[std::size_t(idx)]->disabled; }
 std::string SelectBandToPlay::drinks_text() const { return m_drinks->text; }
 std::string SelectBandToPlay::passes_text() const { return m_passes->text; }
+bool SelectBandToPlay::no_pass_notice_shown() const { return m_no_pass->visible; }
+const std::string& SelectBandToPlay::no_pass_notice() const { return m_no_pass->text; }

@@ -35,6 +35,9 @@ public:
     element_BandMemberDetails* details() const { return m_details; }
     std::string drinks_text() const;
     std::string passes_text() const;
+    // The notice that the live will play without skills, shown while no live pass is left.
+    bool no_pass_notice_shown() const;
+    const std::string& no_pass_notice() const;
 
 private:
     std::vector<int> m_complete;
@@ -43,6 +46,7 @@ private:
     element_BandMemberDetails* m_details = nullptr;
     engine::Label* m_drinks = nullptr;
     engine::Label* m_passes = nullptr;
+    engine::Label* m_no_pass = nullptr;
     engine::Button* m_start = nullptr;
     element_ScreenTitle* m_title = nullptr;
     BeforeSelectSong* m_tuto_band = nullptr;

@@ -62,7 +62,7 @@ void UniversalErrorMsg::close()
 void UniversalErrorMsg::input(InputEvent& ev)
 {
     if (!m_panel->visible) return;
-    if (ev.is_action_pressed("n1")) {
+    if (ev.is_action_pressed("n1") || ev.is_action_pressed("ui_cancel")) {
         close();
         ev.handled = true;
         return;

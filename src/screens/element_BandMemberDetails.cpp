@@ -52,8 +52,9 @@ void element_BandMemberDetails::update_details(int idx_band)
         row.root->visible = true;
         row.name->text = data["name_member"].get<std::string>();
         row.skill->text = data.value("skill_description", std::string());
-        row.time->text = "time : " + data.value("skill_time", std::string());
-        row.cooldown->text = "cooldown : " + data.value("skill_cooldown", std::string());
+        row.time->text = m_game.translation.tr_format("SKILL_TIME_LINE", {data.value("skill_time", std::string())});
+        row.cooldown->text =
+            m_game.translation.tr_format("SKILL_COOLDOWN_LINE", {data.value("skill_cooldown", std::string())});
         row.thumb->texture = m_game.app.renderer().texture("character_cards/" + *id + "/thumb.png");
     }
 }

@@ -14,7 +14,8 @@ enum class Values { CostQuantity, TimeQuantityCost, TimeCost };
 // What a skill type shows: its title and its description key.
 struct SkillType {
     const char* type;
-    const char* title;
+    const char* title;  // the English title, while the message table has no `title_key`
+    const char* title_key;
     const char* description_key;
     Values values;
     bool stamina;  // active time shown as "N/A"
@@ -23,15 +24,20 @@ struct SkillType {
 const std::array<SkillType, 7>& skill_types()
 {
     static const std::array<SkillType, 7> table = {{
-        {"stamina_increase", "Stamina Recover", "desc_stamina_increase", Values::CostQuantity, true},
-        {"stamina_max_add", "Stamina Increase Max +", "desc_stamina_max_add", Values::CostQuantity, true},
-        {"score_increase", "Score Increase", "desc_score_increase", Values::TimeQuantityCost, false},
-        {"accuracy_improve_bad_good", "Accuracy Improve", "desc_accuracy_improve_bad_good", Values::TimeCost, false},
-        {"accuracy_improve_bad_great", "Accuracy Improve", "desc_accuracy_improve_bad_great", Values::TimeCost, false},
-        {"accuracy_improve_good_great", "Accuracy Improve", "desc_accuracy_improve_good_great", Values::TimeCost,
+        {"stamina_increase", "Stamina Recover", "SKILL_STAMINA_RECOVER", "desc_stamina_increase", Values::CostQuantity,
+         true},
+        {"stamina_max_add", "Stamina Increase Max +", "SKILL_STAMINA_MAX_ADD", "desc_stamina_max_add",
+         Values::CostQuantity, true},
+        {"score_increase", "Score Increase", "SKILL_SCORE_INCREASE", "desc_score_increase", Values::TimeQuantityCost,
          false},
-        {"accuracy_improve_great_perfect", "Accuracy Improve", "desc_accuracy_improve_great_perfect", Values::TimeCost,
-         false},
+        {"accuracy_improve_bad_good", "Accuracy Improve", "SKILL_ACCURACY_IMPROVE", "desc_accuracy_improve_bad_good",
+         Values::TimeCost, false},
+        {"accuracy_improve_bad_great", "Accuracy Improve", "SKILL_ACCURACY_IMPROVE", "desc_accuracy_improve_bad_great",
+         Values::TimeCost, false},
+        {"accuracy_improve_good_great", "Accuracy Improve", "SKILL_ACCURACY_IMPROVE",
+         "desc_accuracy_improve_good_great", Values::TimeCost, false},
+        {"accuracy_improve_great_perfect", "Accuracy Improve", "SKILL_ACCURACY_IMPROVE",
+         "desc_accuracy_improve_great_perfect", Values::TimeCost, false},
     }};
     return table;
 }
@@ -168,6 +174,17 @@ Json Cards::get_card_data(const std::optional<std::string>& idcard) const
     return make_card_data(*idcard, *it);
 }
 
+std::string Cards::text_or(const char* key, const char* english) const
+{
+    return m_tr.has(key) ? m_tr.tr(key) : english;
+}
+
+std::string Cards::seconds_text(int seconds) const
+{
+    const std::string n = std::to_string(seconds);
+    return m_tr.has("SKILL_SECONDS") ? m_tr.tr_format("SKILL_SECONDS", {n}) : n + " secs";
+}
+
 Json Cards::make_card_data(const std::string& idcard, const OrderedJson& card) const
 {
     Json data{{"id_card", idcard}, {"name_member", copy_field(card, "name")}};
@@ -184,11 +201,11 @@ Json Cards::make_card_data(const std::string& idcard, const OrderedJson& card) c
     int cooldown = int_field(card, "skill_cooldown");
     int cost = int_field(card, "skill_cost");
     int quantity = int_field(card, "skill_quantity");
-    std::string time_text = std::to_string(time) + " secs";
+    std::string time_text = seconds_text(time);
     data["skill_time_int"] = time;
     data["skill_cooldown_int"] = cooldown;
     data["skill_time"] = time_text;
-    data["skill_cooldown"] = std::to_string(cooldown) + " secs";
+    data["skill_cooldown"] = seconds_text(cooldown);
 
     const SkillType* type = find_skill_type(text_field(card, "skill_type"));
     if (!type) {
@@ -205,10 +222,10 @@ Json Cards::make_card_data(const std::string& idcard, const OrderedJson& card) c
         break;
     case Values::TimeCost: description = m_tr.tr_format(type->description_key, {time_text, cost_text}); break;
     }
-    data["skill_type_title"] = type->title;
+    data["skill_type_title"] = text_or(type->title_key, type->title);
     data["skill_description"] = description;
     // The stamina skills act at once; their active time is not shown, whatever the card says.
-    if (type->stamina) data["skill_time"] = "N/A";
+    if (type->stamina) data["skill_time"] = text_or("SKILL_NO_TIME", "N/A");
     return data;
 }
 

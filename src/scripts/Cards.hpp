@@ -46,6 +46,11 @@ public:
     static bool is_plain_phrase(const std::string& phrase);
 
 private:
+    // The message of the table, or the English text where the table lacks the key.
+    std::string text_or(const char* key, const char* english) const;
+    // "N secs" in the language of the moment.
+    std::string seconds_text(int seconds) const;
+
     const engine::Translation& m_tr;
     std::map<std::string, std::map<std::string, std::vector<std::string>>> m_phrases;
 };

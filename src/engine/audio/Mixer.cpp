@@ -20,6 +20,9 @@ namespace {
 constexpr int kBlockFrames = 256;  // the mixer works in blocks of this many output frames
 constexpr int kChunkFrames = 512;  // frames decoded per read of a voice's stream
 constexpr int kMaxBuses = 16;
+// Stops, pauses and volume changes of a voice fade over this long instead of jumping in one
+// sample, which would click.
+constexpr double kRampSeconds = 0.005;
 
 double steady_seconds()
 {
@@ -61,7 +64,16 @@ struct VoiceRt {
     bool loop = false;
     std::uint64_t serial = 0;
     int bus = 0;
-    float gain = 1.0f;
+    float gain = 1.0f;   // the level asked for
+    float level = 1.0f;  // the level applied now; moves to `gain` over ramp_left frames
+    int ramp_left = 0;
+    // A stopped or paused voice fades out over tail_left frames read ahead of its position, so
+    // the position stays where the stop or pause was asked for.
+    int tail_left = 0;
+    int tail_off = 0;  // frames ahead of bp
+    std::uint32_t tail_acc = 0;
+    bool stopping = false;  // the tail ends the playback
+    bool release = false;   // the tail of a stop is done: the reader goes at the next report
     int source_rate = 0;
     std::int64_t length = 0;
     std::uint32_t acc = 0;  // fraction of a source frame, in units of 1/output rate
@@ -102,6 +114,7 @@ struct Mixer::State {
     std::function<double()> clock = steady_seconds;
 
     std::vector<float> scratch;
+    std::vector<float> voice_buf;  // one voice's block before its ramped level is applied
     std::vector<std::pair<int, std::uint64_t>> ended_now;
 
     void retire(std::unique_ptr<StreamReader> r)
@@ -278,6 +291,64 @@ int mix_voice(VoiceRt& v, float* dst, int n, std::uint32_t out_rate)
     return mix_voice_resampled(v, dst, n, out_rate);
 }
 
+// Starts the fade-out of a voice from the level it has now, without moving its position.
+void begin_tail(VoiceRt& v, int ramp_frames, std::uint32_t out_rate)
+{
+    v.tail_left = ramp_frames;
+    v.tail_off = 0;
+    v.tail_acc = v.acc;
+    v.ramp_left = 0;
+    const auto ahead = static_cast<int>(static_cast<std::uint64_t>(ramp_frames) * v.source_rate / out_rate) + 2;
+    if (v.bl - v.bp < ahead) refill(v);
+}
+
+// Adds up to n frames of a voice's fade-out; the level falls linearly to zero at its end, or
+// sooner where the stream has no more frames.
+void mix_tail(VoiceRt& v, float* dst, int n, std::uint32_t out_rate)
+{
+    const float inv_out = 1.0f / static_cast<float>(out_rate);
+    const auto src_rate = static_cast<std::uint32_t>(v.source_rate);
+    for (int i = 0; i < n && v.tail_left > 0; ++i) {
+        const int idx = v.bp + v.tail_off;
+        if (idx >= v.bl) {
+            v.tail_left = 0;
+            break;
+        }
+        const float* a = v.buf.data() + 2 * idx;
+        const float* b = idx + 1 < v.bl ? a + 2 : a;
+        const float f = static_cast<float>(v.tail_acc) * inv_out;
+        v.level -= v.level / static_cast<float>(v.tail_left);
+        --v.tail_left;
+        dst[2 * i] += (a[0] + (b[0] - a[0]) * f) * v.level;
+        dst[2 * i + 1] += (a[1] + (b[1] - a[1]) * f) * v.level;
+        v.tail_acc += src_rate;
+        while (v.tail_acc >= out_rate) {
+            v.tail_acc -= out_rate;
+            ++v.tail_off;
+        }
+    }
+    if (v.tail_left == 0) v.level = 0.0f;
+}
+
+// Mixes a voice whose level is still ramping: at unity into tmp, then into dst frame by frame.
+int mix_voice_ramped(VoiceRt& v, float* dst, float* tmp, int n, std::uint32_t out_rate)
+{
+    std::fill_n(tmp, 2 * n, 0.0f);
+    const float target = v.gain;
+    v.gain = 1.0f;
+    const int produced = mix_voice(v, tmp, n, out_rate);
+    v.gain = target;
+    for (int j = 0; j < produced; ++j) {
+        if (v.ramp_left > 0) {
+            v.level += (target - v.level) / static_cast<float>(v.ramp_left);
+            --v.ramp_left;
+        }
+        dst[2 * j] += tmp[2 * j] * v.level;
+        dst[2 * j + 1] += tmp[2 * j + 1] * v.level;
+    }
+    return produced;
+}
+
 std::vector<std::string> standard_buses()
 {
     return {"Music", "Effects", "Music_live", "Effects_pads_live", "Skills_live"};
@@ -298,6 +369,7 @@ Mixer::Mixer(std::vector<std::string> bus_names) : m_bus_names(std::move(bus_nam
         s.bus_gain[b] = s.bus_gain_rt[b] = s.bus_gain_next[b] = 1.0f;
         s.bus_buf[b].assign(2 * kBlockFrames, 0.0f);
     }
+    s.voice_buf.assign(2 * kBlockFrames, 0.0f);
     s.retired.reserve(2 * kMaxVoices);
     s.to_free.reserve(2 * kMaxVoices);
     s.ended_now.reserve(kMaxVoices);
@@ -416,6 +488,7 @@ void Mixer::mix(float* out, int frames)
     auto& s = *m_state;
     const int buses = s.bus_count;
     const auto out_rate = static_cast<std::uint32_t>(m_rate);
+    const int ramp = std::max(1, static_cast<int>(std::lround(kRampSeconds * m_rate)));
 
     {
         // Take up the main thread's commands.
@@ -427,8 +500,15 @@ void Mixer::mix(float* out, int frames)
             VoiceRt& v = s.rt[i];
             if (sh.stop_requested) {
                 sh.stop_requested = false;
-                s.retire(std::move(v.reader));
-                v.active = false;
+                if (v.active && !v.ended && !v.stopping && v.reader) {
+                    if (!v.paused) begin_tail(v, ramp, out_rate);
+                    v.stopping = true;
+                }
+                if (!v.stopping || v.tail_left == 0) {
+                    s.retire(std::move(v.reader));
+                    v.active = false;
+                    v.stopping = false;
+                }
             }
             if (sh.pending) {
                 s.retire(std::move(v.reader));
@@ -446,13 +526,27 @@ void Mixer::mix(float* out, int frames)
                 v.advance_end = static_cast<double>(s.frames_rt);
                 v.bp = v.bl = 0;
                 v.paused = sh.paused;
+                v.stopping = false;
+                v.release = false;
+                v.tail_left = 0;
+                v.ramp_left = 0;
+                v.gain = v.level = sh.gain;
             }
+            if (v.stopping) continue;
+            if (!v.paused && sh.paused && v.active && !v.ended) begin_tail(v, ramp, out_rate);
             if (v.paused && !sh.paused) {
                 v.segment_start = v.source_frame + static_cast<double>(v.acc) / out_rate;
                 v.advance_end = static_cast<double>(s.frames_rt);
+                // Fade in again from where the fade-out had come to.
+                if (v.tail_left == 0) v.level = 0.0f;
+                v.tail_left = 0;
+                v.ramp_left = ramp;
             }
             v.paused = sh.paused;
-            v.gain = sh.gain;
+            if (sh.gain != v.gain) {
+                v.gain = sh.gain;
+                if (!v.paused) v.ramp_left = ramp;
+            }
             v.bus = sh.bus;
         }
         for (int b = 0; b < buses; ++b) s.bus_gain_next[b] = s.bus_gain[b];
@@ -464,13 +558,21 @@ void Mixer::mix(float* out, int frames)
         s.bus_used.fill(false);
         for (int i = 0; i < kMaxVoices; ++i) {
             VoiceRt& v = s.rt[i];
-            if (!v.active || v.ended || v.paused) continue;
+            if (!v.active || (v.ended && v.tail_left == 0)) continue;
+            const bool held = v.paused || v.stopping;
+            if (held && v.tail_left == 0) continue;
             float* dst = s.bus_buf[v.bus].data();
             if (!s.bus_used[v.bus]) {
                 std::fill_n(dst, 2 * n, 0.0f);
                 s.bus_used[v.bus] = true;
             }
-            const int produced = mix_voice(v, dst, n, out_rate);
+            if (held) {
+                mix_tail(v, dst, n, out_rate);
+                if (v.stopping && v.tail_left == 0) v.release = true;
+                continue;
+            }
+            const int produced = v.ramp_left > 0 ? mix_voice_ramped(v, dst, s.voice_buf.data(), n, out_rate)
+                                                 : mix_voice(v, dst, n, out_rate);
             v.advance_end = static_cast<double>(s.frames_rt + produced);
         }
 
@@ -517,6 +619,12 @@ void Mixer::mix(float* out, int frames)
         for (int i = 0; i < kMaxVoices; ++i) {
             VoiceRt& v = s.rt[i];
             VoiceShared& sh = s.shared[i];
+            if (v.release) {
+                s.retire(std::move(v.reader));
+                v.active = false;
+                v.stopping = false;
+                v.release = false;
+            }
             if (!v.active) {
                 if (sh.serial == v.serial) sh.serial = 0;
                 continue;
@@ -619,9 +727,19 @@ int Mixer::acquire_voice(AudioPlayer* player, int bus)
 {
     auto& s = *m_state;
     std::lock_guard lock(s.mutex);
+    // A voice the audio thread still plays (a stop fading out) is taken only when no other is free.
+    int pick = -1;
     for (int i = 0; i < kMaxVoices; ++i) {
+        if (s.shared[i].in_use) continue;
+        if (pick < 0) pick = i;
+        if (s.shared[i].serial == 0) {
+            pick = i;
+            break;
+        }
+    }
+    if (pick >= 0) {
+        const int i = pick;
         VoiceShared& sh = s.shared[i];
-        if (sh.in_use) continue;
         sh.in_use = true;
         sh.bus = bus;
         sh.gain = 1.0f;
