@@ -193,7 +193,7 @@ void check_chart(const std::string& path, FolderScan& scan)
         scan.chart_unreadable = true;
         return;
     }
-    const MidiChart chart = parse_midi(bytes, false);
+    const MidiChart chart = parse_midi(bytes, false, MidiNoteSet::none());
     if (!chart.complete) scan.chart_loss = chart.first_loss;
 }
 
