@@ -1,4 +1,7 @@
-// Parse speed of the chart reader on 1 MB charts (target: under 5 ms).
+// Parse speed of the chart reader on 1 MB charts. "Full" keeps every note (the song checker's
+// read, and what every reader paid before); "Live" keeps one difficulty and the flick marker, as the
+// stage reads it (targets: dense under 4 ms, song chart under 2.5 ms); "Scan" keeps no note, as the
+// scan's damage check reads it. The floor is one pass summing the file's bytes.
 // Song chart: a conductor track with tempo and time signature changes, one chart track with the four
 // difficulties and flick markers, a track of section and lyric texts, and two instrument tracks the
 // game ignores (notes, controllers, pitch bends, SysEx). Dense notes: four note-only tracks with
@@ -96,12 +99,20 @@ MidiBytes make_dense_notes()
     return assemble(t);
 }
 
-void run(benchmark::State& state, const MidiBytes& bytes)
+// The notes the stage reads when it plays Pro.
+MidiNoteSet live_notes()
+{
+    MidiNoteSet keep = MidiNoteSet::none();
+    for (int note = 96; note <= 101; ++note) keep.add(note);
+    return keep.add(116);
+}
+
+void run(benchmark::State& state, const MidiBytes& bytes, const MidiNoteSet& keep = MidiNoteSet::all())
 {
     engine::set_console_sink([](std::string_view) {});
     std::size_t events = 0;
     for (auto _ : state) {
-        MidiChart chart = parse_midi(bytes);
+        MidiChart chart = parse_midi(bytes, true, keep);
         events = chart.events.size();
         benchmark::DoNotOptimize(chart.events.data());
         if (!chart.complete || !chart.warnings.empty()) state.SkipWithError("the chart did not parse cleanly");
@@ -111,14 +122,36 @@ void run(benchmark::State& state, const MidiBytes& bytes)
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
 }
 
-void BM_ParseSongChart1MB(benchmark::State& state) { run(state, make_song_chart()); }
-void BM_ParseDenseNotes1MB(benchmark::State& state) { run(state, make_dense_notes()); }
+void floor(benchmark::State& state, const MidiBytes& bytes)
+{
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::uint8_t b : bytes) sum += b;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_ParseSongChart1MB_Full(benchmark::State& state) { run(state, make_song_chart()); }
+void BM_ParseSongChart1MB_Live(benchmark::State& state) { run(state, make_song_chart(), live_notes()); }
+void BM_ParseSongChart1MB_Scan(benchmark::State& state) { run(state, make_song_chart(), MidiNoteSet::none()); }
+void BM_ParseDenseNotes1MB_Full(benchmark::State& state) { run(state, make_dense_notes()); }
+void BM_ParseDenseNotes1MB_Live(benchmark::State& state) { run(state, make_dense_notes(), live_notes()); }
+void BM_ParseDenseNotes1MB_Scan(benchmark::State& state) { run(state, make_dense_notes(), MidiNoteSet::none()); }
+void BM_Floor_ByteSum1MB(benchmark::State& state) { floor(state, make_dense_notes()); }
 
 // The fastest of several runs is the figure that counts: other work on the machine only adds time.
 double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_ParseSongChart1MB)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_ParseDenseNotes1MB)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", fastest);
+#define ENCORE_MIDI_BENCH(name)                                                                                        \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", fastest)
+ENCORE_MIDI_BENCH(BM_ParseSongChart1MB_Full);
+ENCORE_MIDI_BENCH(BM_ParseSongChart1MB_Live);
+ENCORE_MIDI_BENCH(BM_ParseSongChart1MB_Scan);
+ENCORE_MIDI_BENCH(BM_ParseDenseNotes1MB_Full);
+ENCORE_MIDI_BENCH(BM_ParseDenseNotes1MB_Live);
+ENCORE_MIDI_BENCH(BM_ParseDenseNotes1MB_Scan);
+ENCORE_MIDI_BENCH(BM_Floor_ByteSum1MB);
 
 }  // namespace
 

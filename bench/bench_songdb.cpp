@@ -1,4 +1,4 @@
-// Song library timings: scanning 10,000 custom song folders (with ids already in their song.ini,
+// Song library timings: scanning 10,000 and 100,000 custom song folders (with ids already in their song.ini,
 // and without, when every id is generated and written back), and describing one custom song with
 // a 5 MB guitar.ogg and no preview. The folders go to the temporary folder ($TMPDIR): on a disk
 // the write-back's flushes are timed too, on a memory file system only the work of the game.
@@ -13,12 +13,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using test_support::song_ini;
@@ -28,6 +34,7 @@ using test_support::TempDir;
 namespace {
 
 constexpr int kSongs = 10000;
+constexpr int kManySongs = 100000;
 
 std::string folder_name(int i)
 {
@@ -43,7 +50,9 @@ struct Library {
     engine::Os os{"encore-bench", "encore"};
     std::unique_ptr<SongFolderBuilder> songs;
 
-    Library()
+    int count = kSongs;
+    explicit Library(int songs_count = kSongs) : Library(songs_count, 0) {}
+    Library(int songs_count, int) : count(songs_count)
     {
         vars.user_path_root = (dir.path() / "Encore").string();
         SaveData save(vars, nullptr);
@@ -53,13 +62,13 @@ struct Library {
     }
     void write_inis(bool with_ids)
     {
-        for (int i = 0; i < kSongs; ++i)
+        for (int i = 0; i < count; ++i)
             test_support::write_file(songs->songs_dir() / folder_name(i) / "song.ini",
                                      song_ini(with_ids ? "id" + std::to_string(i) : "", "Name " + std::to_string(i)));
     }
     void make_folders(bool with_ids)
     {
-        for (int i = 0; i < kSongs; ++i) songs->bare(folder_name(i), {"guitar.ogg", "notes.mid"});
+        for (int i = 0; i < count; ++i) songs->bare(folder_name(i), {"guitar.ogg", "notes.mid"});
         write_inis(with_ids);
     }
     void forget_scan()
@@ -71,7 +80,8 @@ struct Library {
     {
         auto result = SongDB(vars, nullptr, &os).read_songs("custom_songs");
         if (result != std::variant<int, std::string>(std::string("OK"))) state.SkipWithError("scan failed");
-        if (vars.scanned_songs["custom_songs"].size() != kSongs) state.SkipWithError("songs missing from the scan");
+        if (vars.scanned_songs["custom_songs"].size() != std::size_t(count))
+            state.SkipWithError("songs missing from the scan");
     }
 };
 
@@ -115,6 +125,97 @@ void BM_ScanCustomSongsWritingIds(benchmark::State& state)
     if (check.get_string("song", "id").size() != 32) state.SkipWithError("ids were not written back");
 }
 BENCHMARK(BM_ScanCustomSongsWritingIds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Kilobytes of a line of /proc/self/status ("VmHWM", "VmRSS").
+double status_kb(const std::string& key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
+    return 0;
+}
+
+// The scan of 100,000 folders with ids, with the memory it takes at its peak and holds after it
+// (the scan table and the listings stay; everything else should be given back).
+void BM_ScanHundredThousandWithIds(benchmark::State& state)
+{
+    quiet();
+    Library lib(kManySongs);
+    lib.make_folders(true);
+    lib.forget_scan();
+    // The first scan of the process is the one measured: later ones reuse what it left allocated.
+    const double before = status_kb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak count from here
+    lib.scan(state);
+    const double peak = status_kb("VmHWM") - before;
+    const double held = status_kb("VmRSS") - before;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lib.forget_scan();
+        lib.vars.song_scans.clear();
+        state.ResumeTiming();
+        lib.scan(state);
+    }
+    state.counters["peak_MB"] = peak / 1024;
+    state.counters["held_MB"] = held / 1024;
+    state.counters["held_B_per_song"] = held * 1024 / kManySongs;
+}
+BENCHMARK(BM_ScanHundredThousandWithIds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The floor of the same scan: list the songs folder, list each song folder and read its song.ini,
+// on 8 threads (as the scan) and on one.
+void floor_scan(benchmark::State& state, unsigned threads)
+{
+    quiet();
+    Library lib(kManySongs);
+    lib.make_folders(true);
+    const std::string root = lib.songs->songs_dir().string();
+    std::vector<std::string> dirs;
+    for (int i = 0; i < kManySongs; ++i) dirs.push_back(root + "/" + folder_name(i));
+    auto visit = [&](const std::string& d, std::size_t& bytes) {
+        if (DIR* dir = opendir(d.c_str())) {
+            while (readdir(dir)) {}
+            closedir(dir);
+        }
+        const int fd = open((d + "/song.ini").c_str(), O_RDONLY | O_CLOEXEC);
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) bytes += std::size_t(n);
+        if (fd >= 0) close(fd);
+    };
+    for (auto _ : state) {
+        if (DIR* top = opendir(root.c_str())) {
+            while (readdir(top)) {}
+            closedir(top);
+        }
+        std::atomic<std::size_t> next{0}, total{0};
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                std::size_t bytes = 0;
+                for (std::size_t i; (i = next++) < dirs.size();) visit(dirs[i], bytes);
+                total += bytes;
+            });
+        for (auto& t : pool) t.join();
+        benchmark::DoNotOptimize(total.load());
+    }
+}
+void BM_Floor_HundredThousandEightThreads(benchmark::State& state) { floor_scan(state, 8); }
+void BM_Floor_HundredThousandOneThread(benchmark::State& state) { floor_scan(state, 1); }
+BENCHMARK(BM_Floor_HundredThousandEightThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Floor_HundredThousandOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_GetSongDataFiveMegabyteAudio(benchmark::State& state)
 {

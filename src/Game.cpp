@@ -5,6 +5,7 @@
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "engine/Image.hpp"
+#include "engine/Ini.hpp"
 #include "particles/PadGlowAnim.hpp"
 #include "particles/StarExplosion.hpp"
 #include "screens/SceneChanger.hpp"
@@ -67,6 +68,21 @@ private:
 };
 }  // namespace
 
+namespace {
+std::string settings_path(const GameOptions& options, const engine::Os& os)
+{
+    return (options.config_dir_override.empty() ? os.user_data_dir() : options.config_dir_override) + "/settings.cfg";
+}
+}  // namespace
+
+bool Game::window_starts_fullscreen(const GameOptions& options)
+{
+    if (options.windowed) return false;
+    engine::IniFile file;
+    file.load(settings_path(options, engine::Os("", build_config::kGameFolderName)));
+    return Config::bool_of(file.get("video", "fullscreen").value_or(true)).value_or(true);
+}
+
 Game::Game(engine::App& a, GameOptions opts)
     : app(a), options(std::move(opts)), random(options.seed), os("", build_config::kGameFolderName)
 {}
@@ -120,14 +136,17 @@ bool Game::init()
     // The registry resolves the game folder first, then the settings are completed and applied.
     vars.resolve_game_folder(options.documents_override.empty() ? os.documents_dir() : options.documents_override,
                              build_config::kGameFolderName);
-    std::string cfg_dir = options.config_dir_override.empty() ? os.user_data_dir() : options.config_dir_override;
     Config::Targets targets;
     targets.mixer = &mixer;
     targets.translation = &translation;
-    targets.set_fullscreen = [this](bool on) { app.set_fullscreen(on); };
+    // The window was created in the mode the settings ask for; it switches only if they changed since.
+    targets.set_fullscreen = [this](bool on) {
+        on = on && !options.windowed;
+        if (on != app.fullscreen()) app.set_fullscreen(on);
+    };
     targets.add_controller_mapping = [this](const std::string& line) { app.input().add_controller_mapping(line); };
     targets.system_locale = [this] { return os.locale(); };
-    config = std::make_unique<Config>(cfg_dir + "/settings.cfg", targets);
+    config = std::make_unique<Config>(settings_path(options, os), targets);
     config->check_configfile();
     key_bindings::apply(app.input(), key_bindings::load(*config));
 

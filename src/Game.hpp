@@ -37,7 +37,8 @@ struct GameOptions {
     // The seed of every random pick of the run; none: one from the system's random device.
     std::optional<std::uint32_t> seed;
     // Cheats for trying screens out (such as setting the event points); never on in a player's run.
-    bool developer_tools = false;
+    bool developer_tools = false;  // --windowed: the window stays a window whatever the settings say.
+    bool windowed = false;
 };
 
 class Game {
@@ -47,6 +48,9 @@ public:
 
     // Creates the services in their order and applies the settings; false when the resources are missing.
     bool init();
+    // Whether the window opens in fullscreen, read from the settings before the window exists so that
+    // it is created in its final mode.
+    static bool window_starts_fullscreen(const GameOptions& options);
 
     engine::App& app;
     GameOptions options;

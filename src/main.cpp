@@ -286,11 +286,12 @@ int main(int argc, char** argv)
         script_text += s.str();
     }
 
+    flags.game.windowed = flags.windowed;
+    flags.app.fullscreen = !flags.app.headless && Game::window_starts_fullscreen(flags.game);
     engine::App app(flags.app);
     if (!app.init()) return 1;
     Game game(app, flags.game);
     if (!game.init()) return 1;
-    if (flags.windowed) app.set_fullscreen(false);
     // Whatever the first screen, the player's save is in the record before anything can write it.
     if (int r = game.load_save_for_first_screen(); r != engine::OK) {
         engine::print_error("Error on data: " + std::to_string(r) + ": " + game.vars.savedata_path() +

@@ -328,6 +328,63 @@ TEST_F(MidiFileTest, SortIsDeterministicAcrossManyTracks)
     }
 }
 
+TEST_F(MidiFileTest, KeptNotesAreExactlyTheWholeReadsEventsOfThoseNotes)
+{
+    // Nine tracks (so the pairwise merge runs), tempo changes, a flick marker, notes out of the tie
+    // order at one tick, other messages, and a last track cut short.
+    MidiBuilder file;
+    file.header(1, 10, kTpq);
+    file.track(MidiTrackBuilder().tempo(0, 400'000).tempo(960, 700'000).tempo(480, 0).end_of_track());
+    for (int k = 0; k < 8; ++k) {
+        MidiTrackBuilder t;
+        for (int beat = 0; beat < 12; ++beat) {
+            const int note = 24 * (k % 4 + 1) + beat % 6;
+            t.note_on(beat == 0 ? static_cast<std::uint32_t>(k) : 60, note, 10 + beat)
+                .note_on(0, 116)
+                .note_off(0, 60 + k)
+                .channel_message(0, 0xE0, k, {0, 64});
+            t.note_off(120, note).note_off(0, 116).note_on(0, 60 + k);
+        }
+        file.track(t.end_of_track());
+    }
+    MidiTrackBuilder cut;
+    cut.note_on(0, 96).note_on(10, 29).raw({0x05, 0x90, 0x30});
+    const MidiBytes bytes = file.track(cut).bytes();
+    const MidiChart whole = parse(bytes);
+    ASSERT_FALSE(whole.complete);
+    ASSERT_GT(whole.events.size(), 150u);
+
+    MidiNoteSet pro = MidiNoteSet::none().add(116);
+    for (int note = 96; note <= 101; ++note) pro.add(note);
+    const struct {
+        const char* name;
+        MidiNoteSet keep;
+    } cases[] = {
+        {"none", MidiNoteSet::none()},
+        {"pro and flick", pro},
+        {"one note", MidiNoteSet::none().add(61)},
+        {"all", MidiNoteSet::all()},
+    };
+    for (const auto& c : cases) {
+        m_lines.clear();
+        const MidiChart part = parse_midi(bytes, true, c.keep);
+        std::vector<MidiNoteEvent> expected;
+        for (const auto& e : whole.events)
+            if (c.keep.has(e.note)) expected.push_back(e);
+        EXPECT_TRUE(part.events == expected) << c.name;
+        EXPECT_EQ(part.warnings, whole.warnings) << c.name;
+        EXPECT_EQ(m_lines.size(), whole.warnings.size()) << c.name;
+        EXPECT_EQ(part.complete, whole.complete) << c.name;
+        EXPECT_EQ(part.first_loss, whole.first_loss) << c.name;
+        EXPECT_DOUBLE_EQ(part.duration, whole.duration) << c.name;
+        ASSERT_EQ(part.tempos.size(), whole.tempos.size()) << c.name;
+        for (std::size_t i = 0; i < part.tempos.size(); ++i) {
+            EXPECT_DOUBLE_EQ(part.tempos[i].time, whole.tempos[i].time) << c.name;
+            EXPECT_EQ(part.tempos[i].us_per_quarter, whole.tempos[i].us_per_quarter) << c.name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hostile files
 

@@ -5,6 +5,11 @@
 #include "engine/TextCase.hpp"
 #include "engine/ui/Utf8.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -509,7 +514,6 @@ IniLoad IniFile::parse(std::string_view text)
 
 IniLoad IniFile::load(const std::string& path, std::size_t max_bytes, std::string* text)
 {
-    namespace fs = std::filesystem;
     clear();
     IniLoad result;
     auto fail = [&](int code, const std::string& why) {
@@ -519,46 +523,56 @@ IniLoad IniFile::load(const std::string& path, std::size_t max_bytes, std::strin
         return result;
     };
 
-    std::error_code ec;
-    fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) return fail(ERR_FILE_NOT_FOUND, "no such file");
-    if (fs::is_directory(st)) return fail(ERR_FILE_CANT_OPEN, "is a folder, not a file");
-    // Pipes and devices could block or never end; link loops land here too.
-    if (!fs::is_regular_file(st)) return fail(ERR_FILE_CANT_OPEN, "not a regular file");
-    auto size = fs::file_size(path, ec);
-    if (!ec && size > max_bytes)
+    // One open and one fstat: the checks look at the file that was opened, not at its name again.
+    // Non-blocking, so that a pipe in the file's place cannot hang the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG)
+            return fail(ERR_FILE_NOT_FOUND, "no such file");
+        return fail(error_from_errno(e, ERR_FILE_CANT_OPEN), std::string("cannot open: ") + std::strerror(e));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        return fail(error_from_errno(e, ERR_FILE_CANT_OPEN), std::string("cannot open: ") + std::strerror(e));
+    }
+    if (S_ISDIR(st.st_mode)) return fail(ERR_FILE_CANT_OPEN, "is a folder, not a file");
+    // Pipes and devices could block or never end.
+    if (!S_ISREG(st.st_mode)) return fail(ERR_FILE_CANT_OPEN, "not a regular file");
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size > max_bytes)
         return fail(ERR_FILE_CANT_READ,
                     "file of " + std::to_string(size) + " bytes is over the limit of " + std::to_string(max_bytes) +
                         " bytes; not read");
 
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        int e = errno;
-        return fail(error_from_errno(e, ERR_FILE_CANT_OPEN), std::string("cannot open: ") + std::strerror(e));
-    }
     // The file may grow after the size was taken, so the read itself is bounded.
     std::string data;
-    char buf[65536];
-    bool too_big = false, read_error = false;
+    data.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t have = 0;
     for (;;) {
-        std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        if (n > 0) {
-            if (data.size() + n > max_bytes) {
-                too_big = true;
-                break;
-            }
-            data.append(buf, n);
+        if (have == data.size()) {
+            if (data.size() > max_bytes)
+                return fail(ERR_FILE_CANT_READ,
+                            "file is over the limit of " + std::to_string(max_bytes) + " bytes; not read");
+            data.resize(std::min<std::size_t>(data.size() * 2, max_bytes + 1));
         }
-        if (n < sizeof buf) {
-            read_error = std::ferror(f) != 0;
-            break;
+        const ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            return fail(ERR_FILE_CANT_READ, std::string("read failed: ") + std::strerror(e));
         }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
     }
-    int read_errno = errno;
-    std::fclose(f);
-    if (too_big)
+    if (have > max_bytes)
         return fail(ERR_FILE_CANT_READ, "file is over the limit of " + std::to_string(max_bytes) + " bytes; not read");
-    if (read_error) return fail(ERR_FILE_CANT_READ, std::string("read failed: ") + std::strerror(read_errno));
+    data.resize(have);
 
     result = parse(data);
     if (!result.message.empty()) result.message = path + ": " + result.message;

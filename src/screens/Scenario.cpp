@@ -142,7 +142,11 @@ Scenario::Scenario(Game& g)
     m_song->set_stream(song.song_stream);
     m_song->finished.connect(*this, [this] { on_song_finished(); });
     std::vector<std::uint8_t> bytes = read_song_file(song.midi, kMaxChartBytes);
-    m_chart.set_chart(parse_midi(bytes));
+    // The stage reads only its difficulty's notes and the flick marker.
+    MidiNoteSet keep = MidiNoteSet::none().add(live_rules::kFlickNote);
+    for (int note = 0; note < 128; ++note)
+        if (live_rules::lane_of_note(m_diff, note) >= 0) keep.add(note);
+    m_chart.set_chart(parse_midi(bytes, true, keep));
     m_chart.note_event.connect(*this, [this](int note, bool on, double at) { on_chart_event(note, on, at); });
     const bool use_skills = g.vars.live.value("use_skills", false);
     if (m_fx_disabled || !use_skills) m_scenery->hide_lightsticks();

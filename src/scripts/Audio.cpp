@@ -49,42 +49,75 @@ std::string Audio::bus_of_cue(const std::string& cue)
     return "Effects";
 }
 
-std::shared_ptr<engine::AudioStream> Audio::load_stream(const std::string& base, bool loop, bool decode)
+std::optional<Audio::CueFile> Audio::read_cue(const std::string& base, bool loop)
 {
     for (const char* ext : {".wav", ".ogg"}) {
         auto bytes = m_loader ? m_loader(base + ext) : std::nullopt;
-        if (!bytes) continue;
-        std::string error;
-        // Cues are decoded whole so that many of them cost almost nothing to mix; music streams.
-        std::shared_ptr<engine::AudioStream> s;
-        if (std::string(ext) == ".wav") s = engine::AudioStream::from_wav(*bytes, loop, &error);
-        else if (decode) s = engine::AudioStream::decode_ogg_vorbis(*bytes, loop, &error);
-        else s = engine::AudioStream::from_ogg_vorbis(std::move(*bytes), loop, &error);
-        if (s) return s;
-        engine::print_error("No se pudo leer " + base + ext + ": " + error);
-        return nullptr;
+        if (bytes) return CueFile{base + ext, std::move(*bytes), std::string(ext) == ".wav", loop};
     }
     engine::print_error("Falta el sonido " + base);
-    return nullptr;
+    return std::nullopt;
+}
+
+std::shared_ptr<engine::AudioStream> Audio::load_stream(const std::string& base, bool loop)
+{
+    auto file = read_cue(base, loop);
+    if (!file) return nullptr;
+    std::string error;
+    // Music streams as it plays; only the cues are decoded whole.
+    auto s = file->wav ? engine::AudioStream::from_wav(file->bytes, loop, &error)
+                       : engine::AudioStream::from_ogg_vorbis(std::move(file->bytes), loop, &error);
+    if (!s) engine::print_error("No se pudo leer " + file->path + ": " + error);
+    return s;
+}
+
+Audio::DecodedCues Audio::decode_cues(std::vector<std::optional<CueFile>> files)
+{
+    DecodedCues out;
+    for (const auto& f : files) {
+        std::shared_ptr<engine::AudioStream> s;
+        if (f) {
+            std::string error;
+            // Cues are decoded whole so that many of them cost almost nothing to mix.
+            s = f->wav ? engine::AudioStream::from_wav(f->bytes, f->loop, &error)
+                       : engine::AudioStream::decode_ogg_vorbis(f->bytes, f->loop, &error);
+            if (!s) out.errors.push_back("No se pudo leer " + f->path + ": " + error);
+        }
+        out.streams.push_back(std::move(s));
+    }
+    return out;
 }
 
 Audio::Audio(engine::Mixer& mixer, Loader loader, engine::Random& random)
     : m_mixer(mixer), m_random(random), m_loader(std::move(loader))
 {
+    // The files are read here, on the main thread, so the resources they come from are those of
+    // start-up whatever is mounted later; only the decoding moves off it.
+    std::vector<std::optional<CueFile>> files;
     for (const auto& cue : cue_names()) {
-        auto player = std::make_unique<engine::AudioPlayer>(m_mixer, bus_of_cue(cue));
-        player->set_stream(load_stream("assets/sfx/" + cue, cue == "pad_sustain", true));
-        m_cues.emplace(cue, std::move(player));
+        m_cues.emplace(cue, std::make_unique<engine::AudioPlayer>(m_mixer, bus_of_cue(cue)));
+        files.push_back(read_cue("assets/sfx/" + cue, cue == "pad_sustain"));
     }
-    for (const auto& t : bgm_tracks()) m_bgm.push_back(load_stream("assets/bgm/" + t, true, false));
+    m_decoding = std::async(std::launch::async, decode_cues, std::move(files));
+    for (const auto& t : bgm_tracks()) m_bgm.push_back(load_stream("assets/bgm/" + t, true));
     m_music = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
     m_preview = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
+}
+
+void Audio::await_cues()
+{
+    if (!m_decoding.valid()) return;
+    DecodedCues decoded = m_decoding.get();
+    for (const std::string& e : decoded.errors) engine::print_error(e);
+    std::size_t i = 0;
+    for (const auto& cue : cue_names()) m_cues.at(cue)->set_stream(std::move(decoded.streams[i++]));
 }
 
 Audio::~Audio() = default;
 
 void Audio::play_sfx(const std::string& name)
 {
+    await_cues();
     auto it = m_cues.find(name);
     if (it == m_cues.end() || !it->second->stream()) return;
     it->second->play(0);

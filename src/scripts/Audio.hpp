@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,8 +26,9 @@ public:
     // The bus a cue plays on: live hits and pads, skills, or the interface.
     static std::string bus_of_cue(const std::string& cue);
 
-    // Loads every cue and the three menu tracks once; missing files are reported once here. The
-    // menu track is drawn from the run's random source.
+    // Reads every cue and the three menu tracks once; missing files are reported once here. The cues
+    // are decoded on a worker thread, so start-up does not wait for them; the first cue played waits
+    // for the rest if they are not ready yet. The menu track is drawn from the run's random source.
     Audio(engine::Mixer& mixer, Loader loader, engine::Random& random);
     ~Audio();
 
@@ -47,7 +49,22 @@ public:
     double preview_position() const;
 
 private:
-    std::shared_ptr<engine::AudioStream> load_stream(const std::string& base_path, bool loop, bool decode);
+    struct CueFile {
+        std::string path;
+        std::vector<std::uint8_t> bytes;
+        bool wav = false;
+        bool loop = false;
+    };
+    struct DecodedCues {
+        std::vector<std::shared_ptr<engine::AudioStream>> streams;  // in the order of cue_names()
+        std::vector<std::string> errors;
+    };
+
+    std::shared_ptr<engine::AudioStream> load_stream(const std::string& base_path, bool loop);
+    std::optional<CueFile> read_cue(const std::string& base_path, bool loop);
+    static DecodedCues decode_cues(std::vector<std::optional<CueFile>> files);
+    // Hands the decoded cues to their players, once.
+    void await_cues();
 
     engine::Mixer& m_mixer;
     engine::Random& m_random;
@@ -57,4 +74,5 @@ private:
     std::unique_ptr<engine::AudioPlayer> m_music;
     std::unique_ptr<engine::AudioPlayer> m_preview;
     int m_bgm_index = -1;
+    std::future<DecodedCues> m_decoding;
 };

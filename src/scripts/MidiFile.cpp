@@ -102,8 +102,8 @@ std::string chunk_name(std::span<const std::uint8_t> id)
 
 class MidiParser {
 public:
-    MidiParser(std::span<const std::uint8_t> bytes, MidiChart& out, bool print)
-        : m_bytes(bytes), m_out(out), m_print(print)
+    MidiParser(std::span<const std::uint8_t> bytes, MidiChart& out, bool print, const MidiNoteSet& keep)
+        : m_bytes(bytes), m_out(out), m_print(print), m_keep(keep)
     {}
 
     void run()
@@ -290,6 +290,7 @@ private:
         bool unsorted = false;
 
         auto add_note = [&](std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
+            if (!m_keep.has(d1)) return;
             const bool on = (status & 0x10) && d2 != 0;
             const std::uint64_t key = sort_key(tick, on, d1);
             unsorted |= key < last_key;
@@ -577,6 +578,7 @@ private:
     std::span<const std::uint8_t> m_bytes;
     MidiChart& m_out;
     bool m_print = true;
+    MidiNoteSet m_keep;
     std::size_t m_pos = 0;
     int m_format = 1;
     std::uint32_t m_stated_tracks = 0;
@@ -595,9 +597,9 @@ private:
 
 }  // namespace
 
-MidiChart parse_midi(std::span<const std::uint8_t> bytes, bool print)
+MidiChart parse_midi(std::span<const std::uint8_t> bytes, bool print, const MidiNoteSet& keep)
 {
     MidiChart chart;
-    MidiParser(bytes, chart, print).run();
+    MidiParser(bytes, chart, print, keep).run();
     return chart;
 }

@@ -37,5 +37,26 @@ struct MidiChart {
     std::vector<MidiTempo> tempos;      // every 3-byte tempo event, by time
 };
 
+// The note numbers whose events a reader wants. The others are still read, checked and reported on,
+// but never stored, sorted or timed: the live keeps only its difficulty, the scan keeps none.
+class MidiNoteSet {
+public:
+    static constexpr MidiNoteSet all() { return MidiNoteSet(~std::uint64_t{0}); }
+    static constexpr MidiNoteSet none() { return MidiNoteSet(0); }
+    constexpr MidiNoteSet& add(int note)
+    {
+        if (note >= 0 && note < 128) m_bits[note >> 6] |= std::uint64_t{1} << (note & 63);
+        return *this;
+    }
+    constexpr bool has(int note) const { return note >= 0 && note < 128 && ((m_bits[note >> 6] >> (note & 63)) & 1); }
+
+private:
+    explicit constexpr MidiNoteSet(std::uint64_t fill) : m_bits{fill, fill} {}
+    std::uint64_t m_bits[2];
+};
+
 // `print` writes each warning to the console as it is found; off for readers on other threads.
-MidiChart parse_midi(std::span<const std::uint8_t> bytes, bool print = true);
+// `keep` picks the notes listed in `events`; warnings, completeness, duration and tempos are those of
+// the whole file whatever it holds.
+MidiChart parse_midi(std::span<const std::uint8_t> bytes, bool print = true,
+                     const MidiNoteSet& keep = MidiNoteSet::all());

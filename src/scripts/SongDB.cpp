@@ -14,10 +14,16 @@
 #include "scripts/SaveData.hpp"
 #include "scripts/Vars.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -161,39 +167,65 @@ std::optional<std::string> writable_path(const std::string& path, const fs::path
     return target.string();
 }
 
-// What the scan learns from one song folder.
+// What the scan learns from one song folder: only what the list and the report need, so that the
+// parsed song.ini does not outlive its folder's reading.
 struct FolderScan {
     bool usable = true;
     std::vector<std::string> missing;  // required files the folder lacks
-    engine::IniFile ini;
     engine::IniLoad load;
-    std::string text;        // the bytes of a custom song's song.ini, as the player wrote them
+    std::string id;
+    SongListing listing;     // without id and dir, filled in listing order
+    std::string text;        // a custom song.ini without id, as the player wrote it, for the write-back
     std::string chart_loss;  // what of notes.mid could not be read; empty when it was read whole
     bool chart_unreadable = false;
     bool chart_too_large = false;
 };
 
+// The required files a folder lacks, from one listing of it.
+std::vector<std::string> missing_required(const std::string& dir_path)
+{
+    std::array<bool, SongDB::kRequiredFiles.size()> found{};
+    if (DIR* dir = ::opendir(dir_path.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            for (std::size_t k = 0; k < found.size(); ++k)
+                if (std::strcmp(entry->d_name, SongDB::kRequiredFiles[k]) == 0) found[k] = true;
+        ::closedir(dir);
+    }
+    std::vector<std::string> missing;
+    for (std::size_t k = 0; k < found.size(); ++k)
+        if (!found[k]) missing.emplace_back(SongDB::kRequiredFiles[k]);
+    return missing;
+}
+
 // Reads a custom song's chart as the live will, to tell the player now rather than at the live.
 void check_chart(const std::string& path, FolderScan& scan)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    std::vector<std::uint8_t> bytes;
-    if (!ec && size > SongDB::kMaxChartBytes) {
-        scan.chart_too_large = true;
-        return;
-    }
-    if (!ec) {
-        std::ifstream in(path, std::ios::binary);
-        bytes.resize(static_cast<std::size_t>(size));
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-            ec = std::make_error_code(std::errc::io_error);
-    }
-    if (ec) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
         scan.chart_unreadable = true;
         return;
     }
-    const MidiChart chart = parse_midi(bytes, false);
+    if (static_cast<std::uintmax_t>(st.st_size) > SongDB::kMaxChartBytes) {
+        ::close(fd);
+        scan.chart_too_large = true;
+        return;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (have != bytes.size()) {
+        scan.chart_unreadable = true;
+        return;
+    }
+    const MidiChart chart = parse_midi(bytes, false, MidiNoteSet::none());
     if (!chart.complete) scan.chart_loss = chart.first_loss;
 }
 
@@ -245,20 +277,26 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     // the calling thread only); everything else happens below, in listing order.
     std::vector<FolderScan> scans(dirs.size());
     auto read_folder = [&](std::size_t i) {
+        FolderScan& scan = scans[i];
         const std::string dir_path = folder + "/" + dirs[i];
         if (!live) {
-            const std::vector<std::string> files = get_files(dir_path);
-            for (const char* required : SongDB::kRequiredFiles)
-                if (!std::binary_search(files.begin(), files.end(), std::string(required)))
-                    scans[i].missing.emplace_back(required);
-            if (!scans[i].missing.empty()) {
-                scans[i].usable = false;
+            scan.missing = missing_required(dir_path);
+            if (!scan.missing.empty()) {
+                scan.usable = false;
                 return;
             }
-            check_chart(dir_path + "/notes.mid", scans[i]);
+            check_chart(dir_path + "/notes.mid", scan);
         }
-        scans[i].load =
-            read_song_ini(m_resources, dir_path + "/song.ini", scans[i].ini, false, live ? nullptr : &scans[i].text);
+        engine::IniFile ini;
+        scan.load = read_song_ini(m_resources, dir_path + "/song.ini", ini, false, live ? nullptr : &scan.text);
+        scan.id = ini.get_string("song", "id");
+        if (!scan.id.empty()) std::string().swap(scan.text);  // no write-back needs it
+        SongListing& l = scan.listing;
+        l.name = ini.get_string("song", "name", "Unknown");
+        l.artist = ini.get_string("song", "artist", "Unknown");
+        l.album = ini.get_string("song", "album", "");
+        l.levels = {clamp_level(ini.get_int("diff", "easy", 0)), clamp_level(ini.get_int("diff", "medium", 0)),
+                    clamp_level(ini.get_int("diff", "hard", 0)), clamp_level(ini.get_int("diff", "pro", 0))};
     };
     if (live) {
         for (std::size_t i = 0; i < dirs.size(); ++i) read_folder(i);
@@ -308,7 +346,6 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         if (!scans[i].usable) continue;
         const std::string& dir = dirs[i];
         const std::string ini_path = folder + "/" + dir + "/song.ini";
-        engine::IniFile& ini = scans[i].ini;
         const engine::IniLoad& load = scans[i].load;
         if (!load.message.empty()) engine::print_line(load.message);
         if (!live) {
@@ -318,7 +355,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             else if (scans[i].chart_unreadable) skip(dir, true, "SKIPPED_CHART_UNREADABLE", {});
             else if (!scans[i].chart_loss.empty()) skip(dir, true, "SKIPPED_CHART_PART", {scans[i].chart_loss});
         }
-        std::string id = ini.get_string("song", "id");
+        std::string id = std::move(scans[i].id);
         if (id.empty()) {
             id = make_song_id(dir, now());
             if (!live) {
@@ -345,15 +382,10 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             }
         }
 
-        std::string name = ini.get_string("song", "name", "Unknown");
-        SongListing listing{id,
-                            dir,
-                            name,
-                            ini.get_string("song", "artist", "Unknown"),
-                            ini.get_string("song", "album", ""),
-                            {clamp_level(ini.get_int("diff", "easy", 0)), clamp_level(ini.get_int("diff", "medium", 0)),
-                             clamp_level(ini.get_int("diff", "hard", 0)), clamp_level(ini.get_int("diff", "pro", 0))}};
-        OrderedJson entry = {{"name_dir", dir}, {"name", std::move(name)}};
+        SongListing listing = std::move(scans[i].listing);
+        listing.id = id;
+        listing.dir = dir;
+        OrderedJson entry = {{"name_dir", dir}, {"name", listing.name}};
         auto [at, added] = position.try_emplace(id, entries.size());
         if (added) {
             entries.emplace_back(id, std::move(entry));
