@@ -15,18 +15,23 @@ mkdir -p "$work/home/Documents"
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 
 bash "$src/tools/service/make-certs.sh" "$work/certs" >/dev/null
-"$build/server/encore-service" --config "$src/server/service.json" --port 0 --cert "$work/certs/server.pem" \
-  --key "$work/certs/server-key.pem" --pack "$build/data.zip" >"$work/service.out" 2>"$work/service.log" &
-svc=$!
-for _ in $(seq 100); do
-  grep -q "listening on" "$work/service.out" 2>/dev/null && break
-  sleep 0.1
-done
-port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$work/service.out" | head -1)
-[[ -n $port ]] || { echo "the service did not start"; cat "$work/service.log"; exit 1; }
-url=https://127.0.0.1:$port
-game=("$build/encore" --headless --autoplay --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
-player_game=("$build/encore" --headless --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
+# Starts the service with a configuration; the games of the launches after it talk to it.
+start_service() {
+  local config=$1 name=$2
+  "$build/server/encore-service" --config "$config" --port 0 --cert "$work/certs/server.pem" \
+    --key "$work/certs/server-key.pem" --pack "$build/data.zip" >"$work/$name.out" 2>"$work/$name.log" &
+  svc=$!
+  for _ in $(seq 100); do
+    grep -q "listening on" "$work/$name.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$work/$name.out" | head -1)
+  [[ -n $port ]] || { echo "the service ($name) did not start"; cat "$work/$name.log"; exit 1; }
+  url=https://127.0.0.1:$port
+  game=("$build/encore" --headless --autoplay --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
+  player_game=("$build/encore" --headless --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
+}
+start_service "$src/server/service.json" service
 
 fail() { echo "FAILED: $1"; exit 1; }
 
@@ -60,18 +65,7 @@ tail -1 "$work/second.out" | grep -q '"1 of 3 songs"' || fail "the search does n
 kill "$svc" 2>/dev/null || true
 wait "$svc" 2>/dev/null || true
 sed -E 's/"simple": [0-9]+/"simple": 0/; /"stars": 4/ s/"simple": 0/"simple": 1/' "$src/server/service.json" >"$work/cards.json"
-"$build/server/encore-service" --config "$work/cards.json" --port 0 --cert "$work/certs/server.pem" \
-  --key "$work/certs/server-key.pem" --pack "$build/data.zip" >"$work/service2.out" 2>"$work/service2.log" &
-svc=$!
-for _ in $(seq 100); do
-  grep -q "listening on" "$work/service2.out" 2>/dev/null && break
-  sleep 0.1
-done
-port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$work/service2.out" | head -1)
-[[ -n $port ]] || { echo "the card service did not start"; cat "$work/service2.log"; exit 1; }
-url=https://127.0.0.1:$port
-game=("$build/encore" --headless --autoplay --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
-player_game=("$build/encore" --headless --service "$url" --pack-url "$url/data.zip" --ca "$work/certs/ca.pem")
+start_service "$work/cards.json" service2
 "${game[@]}" --script "$src/tests/scripts/road_cards.txt" >"$work/cards.out" 2>"$work/cards.err" || { grep -v Falta "$work/cards.err"; fail "cards launch"; }
 "${game[@]}" --script "$src/tests/scripts/road_cards_next.txt" >"$work/next.out" 2>"$work/next.err" || { grep -v Falta "$work/next.err"; fail "launch after the draw"; }
 python3 - "$work/cards.out" "$work/next.out" <<'PY' || fail "the cards launches left a wrong record"

@@ -42,23 +42,7 @@ class CardScreensTest : public GameFixture {
 protected:
     void start()
     {
-        fs::create_directories(dir / "Documents");
-        boot();
-        SaveData save(game->vars, &game->resources);
-        ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
-        ASSERT_EQ(save.make_savedata("Card Tester"), engine::OK);
-    }
-    template <class T>
-    T* open(const std::string& name)
-    {
-        EXPECT_EQ(game->replace_screen(name), engine::OK);
-        frames(2);
-        return dynamic_cast<T*>(game->current_screen());
-    }
-    std::string after_change()
-    {
-        for (int i = 0; i < 600 && game->scene_changer->changing_scene; ++i) frames(1);
-        return game->current_screen_name();
+        boot_with_new_player("Card Tester");
     }
     Json saved_player()
     {

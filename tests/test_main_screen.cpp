@@ -26,11 +26,7 @@ class MainScreenTest : public GameFixture {
 protected:
     void start()
     {
-        fs::create_directories(dir / "Documents");
-        boot();
-        SaveData save(game->vars, &game->resources);
-        ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
-        ASSERT_EQ(save.make_savedata("Main Tester"), engine::OK);
+        boot_with_new_player("Main Tester");
         // The song selection help would cover the songs screen.
         game->vars.player["tutos"]["selectsong"] = true;
     }

@@ -42,11 +42,7 @@ public:
     // A game with a fresh save whose tutorials are all seen; a case unsets the one it needs.
     void start()
     {
-        fs::create_directories(dir / "Documents");
-        boot();
-        SaveData save(game->vars, &game->resources);
-        ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
-        ASSERT_EQ(save.make_savedata("Overlay Tester"), engine::OK);
+        boot_with_new_player("Overlay Tester");
         for (const char* flag : {"selectsong", "beforeselectsong", "howplay"}) game->vars.player["tutos"][flag] = true;
         game->vars.player["live_pass"] = 3;
     }

@@ -18,11 +18,7 @@ protected:
     // A game with a save, the custom mode and the tutorial already seen.
     void start(int songs, bool tutorial_seen = true)
     {
-        std::filesystem::create_directories(dir / "Documents");
-        boot();
-        SaveData save(game->vars, &game->resources);
-        ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
-        ASSERT_EQ(save.make_savedata("Tester"), engine::OK);
+        boot_with_new_player("Tester");
         game->vars.player["tutos"]["selectsong"] = tutorial_seen;
         game->vars.current_mode = "custom_songs";
         SongFolderBuilder b(game->vars.user_path_root + "/songs");

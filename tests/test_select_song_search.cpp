@@ -46,11 +46,7 @@ class SelectSongSearchTest : public GameFixture {
 protected:
     void start()
     {
-        fs::create_directories(dir / "Documents");
-        boot();
-        SaveData save(game->vars, &game->resources);
-        ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
-        ASSERT_EQ(save.make_savedata("Tester"), engine::OK);
+        boot_with_new_player("Tester");
         game->vars.player["tutos"]["selectsong"] = true;
         game->vars.current_mode = "custom_songs";
         songs = game->vars.user_path_root + "/songs";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Game.hpp"
+#include "scripts/SaveData.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
@@ -53,6 +54,15 @@ protected:
         if (configure) configure(go);
         game = std::make_unique<Game>(*app, go);
         ASSERT_TRUE(game->init());
+    }
+    // Boots the game for a player who has just named themselves: a fresh game folder and save.
+    void boot_with_new_player(const std::string& name)
+    {
+        std::filesystem::create_directories(dir / "Documents");
+        boot();
+        SaveData save(game->vars, &game->resources);
+        ASSERT_EQ(save.check_data(), engine::ERR_FILE_NOT_FOUND);
+        ASSERT_EQ(save.make_savedata(name), engine::OK);
     }
     void capture_console()
     {
