@@ -3,11 +3,11 @@
 #pragma once
 
 #include "Game.hpp"
-#include "scripts/SaveData.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "screens/SceneChanger.hpp"
+#include "scripts/SaveData.hpp"
 
 #include <gtest/gtest.h>
 
