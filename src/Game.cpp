@@ -220,3 +220,10 @@ int Game::load_save_for_first_screen()
     if (r == OK) save_checked = true;
     return r;
 }
+
+std::string Game::service_url(std::string_view page) const
+{
+    const std::string base =
+        options.service_base_url.empty() ? std::string(build_config::kServiceBaseUrl) : options.service_base_url;
+    return base + "/" + std::string(page);
+}

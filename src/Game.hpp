@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class App;
@@ -51,6 +52,8 @@ public:
     // Whether the window opens in fullscreen, read from the settings before the window exists so that
     // it is created in its final mode.
     static bool window_starts_fullscreen(const GameOptions& options);
+    // The address of a page of the game web service: --service's base, or the built-in one.
+    std::string service_url(std::string_view page) const;
 
     engine::App& app;
     GameOptions options;

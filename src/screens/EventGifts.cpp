@@ -1,6 +1,5 @@
 #include "screens/EventGifts.hpp"
 
-#include "BuildConfig.hpp"
 #include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
@@ -173,12 +172,7 @@ void EventGifts::enable_gifts()
     }
 }
 
-std::string EventGifts::service_url() const
-{
-    const GameOptions& o = game().options;
-    return (o.service_base_url.empty() ? std::string(build_config::kServiceBaseUrl) : o.service_base_url) +
-        "/check_event_date.php";
-}
+std::string EventGifts::service_url() const { return game().service_url("check_event_date.php"); }
 
 void EventGifts::claim(int gift)
 {

@@ -1,6 +1,5 @@
 #include "screens/Gacha.hpp"
 
-#include "BuildConfig.hpp"
 #include "Game.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
@@ -9,6 +8,7 @@
 #include "engine/Http.hpp"
 #include "engine/ui/Button.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScrDownloadData.hpp"
 #include "screens/ScreenDecor.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/elementNewMemberObtained.hpp"
@@ -49,12 +49,7 @@ Gacha::Gacha(Game& game) : Screen(game, "Gacha") {}
 // The request stops (and its thread ends) before the screen's nodes go, so no answer outlives it.
 Gacha::~Gacha() { m_http.reset(); }
 
-std::string Gacha::draw_url(const Game& game)
-{
-    const std::string base = game.options.service_base_url.empty() ? std::string(build_config::kServiceBaseUrl)
-                                                                   : game.options.service_base_url;
-    return base + "/gachapon.php";
-}
+std::string Gacha::draw_url(const Game& game) { return game.service_url("gachapon.php"); }
 
 void Gacha::ready()
 {
@@ -63,7 +58,7 @@ void Gacha::ready()
     add_backdrop(*this, r, Color{10, 6, 26, 170});
 
     HttpSettings settings;
-    settings.ca_bundle = g.options.ca_bundle.empty() ? std::string(build_config::kCaBundle) : g.options.ca_bundle;
+    settings.ca_bundle = ScrDownloadData::ca_bundle(g);
     settings.max_body_bytes = kMaxAnswerBytes;
     settings.https_only = true;
     m_http = std::make_unique<HttpRequest>(g.app.tasks(), settings);

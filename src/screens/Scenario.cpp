@@ -544,11 +544,6 @@ std::unique_ptr<Node> Scenario::make_input_icon(const std::string& lane)
     return icon;
 }
 
-bool Scenario::song_audio_playing() const
-{
-    return m_audio_started && !m_song_ended && !m_song->is_paused() && m_song->is_playing();
-}
-
 bool Scenario::skills_play_at(double t) const
 {
     // While the song is heard: from its start on the stage's time line to its end, never paused.

@@ -125,7 +125,6 @@ public:
     const MidiChart& chart() const override { return m_chart.chart(); }
     ChartPlayer& chart_player() { return m_chart; }
     engine::AudioPlayer& song_player() const override { return *m_song; }
-    bool song_audio_playing() const;
     bool song_audio_started() const { return m_audio_started; }
     bool song_ended() const { return m_song_ended; }
     engine::Node* notes_layer() const override { return m_notes_layer; }
