@@ -275,11 +275,14 @@ TEST_P(LiveDrinks, RunningOutOfStaminaOffersTheDrinks)
     const double frozen = stage->clock().now();
     for (int i = 0; i < 40; ++i) app->step_frame();  // past the input guard, still paused
     EXPECT_DOUBLE_EQ(stage->clock().now(), frozen);
+    // Without enough drinks the only way on, giving up, holds the focus: accept takes it and
+    // leaves the drinks as they were.
+    EXPECT_EQ(app->tree().focus_owner(), c.can_go_on ? hud->fail_accept_button() : hud->fail_decline_button());
     action_now("ui_accept");
     if (!c.can_go_on) {
         EXPECT_EQ(game->vars.player["energy_drink"], c.drinks);
-        EXPECT_TRUE(hud->fail_panel_shown());
-        EXPECT_TRUE(app->tree().paused());
+        EXPECT_FALSE(hud->overlay_shown());
+        EXPECT_TRUE(hud->end_title_shown(true));
         return;
     }
     EXPECT_EQ(game->vars.player["energy_drink"], c.drinks - 2);
@@ -332,50 +335,180 @@ TEST_F(LiveJudgement, PauseKeysWaitForTheInputGuard)
 
 // What each menu key does in a live, from each state of the pause overlay; a press acts once.
 struct LiveKeyCase {
-    const char* state;  // "playing" or "paused"
-    const char* action;
-    const char* outcome;  // "pause panel", "counting down", "song selection"
+    const char* state;              // "playing", "paused", "failed" (drinks to go on), "failed dry" (none)
+    std::vector<const char*> keys;  // pressed one after another, past the input guard
+    const char* outcome;  // "playing", "pause panel", "fail panel", "counting down", "song selection", "given up"
+    const char* focus;    // the panel button that holds the focus afterwards; "" for none
 };
 
-void PrintTo(const LiveKeyCase& c, std::ostream* os) { *os << c.state << " " << c.action << " " << c.outcome; }
+void PrintTo(const LiveKeyCase& c, std::ostream* os)
+{
+    *os << c.state;
+    for (const char* k : c.keys) *os << " " << k;
+    *os << " " << c.outcome;
+    if (*c.focus) *os << " on " << c.focus;
+}
 
-class LiveKeys : public LiveJudgement, public ::testing::WithParamInterface<LiveKeyCase> {};
+class LiveKeys : public LiveJudgement, public ::testing::WithParamInterface<LiveKeyCase> {
+protected:
+    // Brings the live into the case's state, past the input guard.
+    void enter_state(const std::string& state)
+    {
+        std::vector<ChartEvent> ev;
+        add_tap(ev, 2.0, kN3Hard);
+        add_tap(ev, 12.0, kN3Hard);
+        LiveOptions o;
+        o.prepare = [state](Game& g) { g.vars.player["energy_drink"] = state == "failed dry" ? 1 : 10; };
+        ASSERT_TRUE(open_live(chart_bytes(ev), o));
+        Hud* hud = stage->hud();
+        if (state == "failed" || state == "failed dry") {
+            game->vars.live["stamina_now"] = 100;  // the first note's miss empties it
+            until([&] { return hud->fail_panel_shown(); });
+            ASSERT_TRUE(hud->fail_panel_shown());
+        } else {
+            to_stage_time(1.0);
+        }
+        if (state == "paused") {
+            action_now("ui_select");
+            ASSERT_TRUE(hud->pause_panel_shown());
+        }
+        for (int i = 0; i < 40; ++i) app->step_frame();
+        ASSERT_FALSE(hud->input_guarded());
+    }
+    std::string outcome() const
+    {
+        const Hud* hud = stage->hud();
+        if (game->scene_changer->changing_scene) return "song selection";
+        if (hud->end_title_shown(true)) return "given up";
+        if (hud->counting_down()) return "counting down";
+        if (hud->pause_panel_shown()) return "pause panel";
+        if (hud->fail_panel_shown()) return "fail panel";
+        return hud->overlay_shown() ? "overlay" : "playing";
+    }
+    std::string focus() const
+    {
+        const engine::Node* owner = app->tree().focus_owner();
+        return owner ? owner->name() : "";
+    }
+};
 
 TEST_P(LiveKeys, EachKeyDoesItsOneThing)
 {
     const LiveKeyCase& c = GetParam();
+    enter_state(c.state);
+    if (HasFatalFailure()) return;
+    for (const char* key : c.keys) action_now(key);
+    EXPECT_EQ(outcome(), c.outcome);
+    EXPECT_EQ(focus(), c.focus);
+    const std::string o = c.outcome;
+    EXPECT_EQ(app->tree().paused(), o == "pause panel" || o == "fail panel" || o == "counting down");
+    // Leaving stops the judging: nothing of the live counts while the screen changes.
+    if (o == "song selection") {
+        EXPECT_EQ(live_int("stamina_now"), 0);
+    }
+    if (o == "counting down" && std::string(c.state) == "failed") {
+        EXPECT_EQ(game->vars.player["energy_drink"], 8);
+        EXPECT_EQ(live_int("stamina_now"), 1000);
+    }
+    // Nothing more comes of those presses in the frames after them.
+    for (int i = 0; i < 3; ++i) app->step_frame();
+    EXPECT_EQ(outcome(), c.outcome);
+    EXPECT_EQ(focus(), c.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LiveKeys,
+    ::testing::Values(
+        LiveKeyCase{"playing", {"ui_cancel"}, "pause panel", "Continue"},
+        LiveKeyCase{"playing", {"ui_select"}, "pause panel", "Continue"},
+        LiveKeyCase{"playing", {"ui_accept"}, "playing", ""}, LiveKeyCase{"playing", {"ui_up"}, "playing", ""},
+        LiveKeyCase{"playing", {"ui_down"}, "playing", ""}, LiveKeyCase{"playing", {"ui_left"}, "playing", ""},
+        LiveKeyCase{"playing", {"ui_right"}, "playing", ""}, LiveKeyCase{"paused", {"ui_accept"}, "counting down", ""},
+        LiveKeyCase{"paused", {"ui_cancel"}, "counting down", ""},
+        LiveKeyCase{"paused", {"ui_select"}, "pause panel", "Continue"},
+        LiveKeyCase{"paused", {"ui_down"}, "pause panel", "Exit"},
+        LiveKeyCase{"paused", {"ui_up"}, "pause panel", "Exit"},
+        LiveKeyCase{"paused", {"ui_down", "ui_down"}, "pause panel", "Continue"},
+        LiveKeyCase{"paused", {"ui_left"}, "pause panel", "Continue"},
+        LiveKeyCase{"paused", {"ui_right"}, "pause panel", "Continue"},
+        LiveKeyCase{"paused", {"ui_down", "ui_accept"}, "song selection", ""},
+        LiveKeyCase{"paused", {"ui_down", "ui_cancel"}, "counting down", ""},
+        LiveKeyCase{"paused", {"ui_down", "ui_select"}, "pause panel", "Exit"},
+        LiveKeyCase{"failed", {"ui_accept"}, "counting down", ""}, LiveKeyCase{"failed", {"ui_cancel"}, "given up", ""},
+        LiveKeyCase{"failed", {"ui_select"}, "fail panel", "Accept"},
+        LiveKeyCase{"failed", {"ui_down"}, "fail panel", "Decline"},
+        LiveKeyCase{"failed", {"ui_left"}, "fail panel", "Accept"},
+        LiveKeyCase{"failed", {"ui_down", "ui_accept"}, "given up", ""},
+        LiveKeyCase{"failed", {"ui_down", "ui_up", "ui_accept"}, "counting down", ""},
+        LiveKeyCase{"failed dry", {"ui_select"}, "fail panel", "Decline"},
+        LiveKeyCase{"failed dry", {"ui_up"}, "fail panel", "Decline"},
+        LiveKeyCase{"failed dry", {"ui_accept"}, "given up", ""},
+        LiveKeyCase{"failed dry", {"ui_cancel"}, "given up", ""}),
+    test_support::CaseName());
+
+// The press that brings a panel up, and any key right after it, does nothing more: not even Esc
+// twice in a row both pauses and resumes.
+TEST_F(LiveJudgement, NoMenuKeyActsWhileTheGuardRuns)
+{
     std::vector<ChartEvent> ev;
-    add_tap(ev, 8.0, kN3Hard);
+    add_tap(ev, 2.0, kN3Hard);
+    add_tap(ev, 12.0, kN3Hard);
     ASSERT_TRUE(open_live(chart_bytes(ev)));
     to_stage_time(1.0);
     Hud* hud = stage->hud();
-    if (std::string(c.state) == "paused") {
-        action_now("ui_select");
-        ASSERT_TRUE(hud->pause_panel_shown());
-        for (int i = 0; i < 40; ++i) app->step_frame();  // past the input guard
-        ASSERT_FALSE(hud->input_guarded());
+    action_now("ui_cancel");
+    ASSERT_TRUE(hud->pause_panel_shown());
+    for (const char* key : {"ui_cancel", "ui_accept", "ui_down", "ui_select", "ui_up"}) {
+        ASSERT_TRUE(hud->input_guarded()) << key;
+        action_now(key);
+        EXPECT_TRUE(hud->pause_panel_shown()) << key;
+        EXPECT_FALSE(hud->counting_down()) << key;
+        EXPECT_EQ(app->tree().focus_owner(), hud->continue_button()) << key;
     }
-    action_now(c.action);
-    const std::string outcome = c.outcome;
-    if (outcome != "song selection") {
-        EXPECT_EQ(hud->pause_panel_shown(), outcome == "pause panel");
-    }
-    EXPECT_EQ(hud->counting_down(), outcome == "counting down");
-    EXPECT_EQ(game->scene_changer->changing_scene, outcome == "song selection");
-    EXPECT_EQ(app->tree().paused(), outcome != "song selection");
-    // Nothing more comes of that one press in the frames after it.
-    if (outcome == "song selection") return;  // the live is being left
-    for (int i = 0; i < 3; ++i) app->step_frame();
-    EXPECT_EQ(hud->pause_panel_shown(), outcome == "pause panel");
-    EXPECT_EQ(hud->counting_down(), outcome == "counting down");
+    EXPECT_FALSE(game->scene_changer->changing_scene);
+    EXPECT_TRUE(app->tree().paused());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveKeys,
-                         ::testing::Values(LiveKeyCase{"playing", "ui_cancel", "pause panel"},
-                                           LiveKeyCase{"playing", "ui_select", "pause panel"},
-                                           LiveKeyCase{"paused", "ui_accept", "counting down"},
-                                           LiveKeyCase{"paused", "ui_cancel", "song selection"},
-                                           LiveKeyCase{"paused", "ui_select", "pause panel"}),
+// Key hints and a focus ring belong where there are keys: not on touch screens, and no hints where
+// the player hid every key picture.
+struct PanelHintCase {
+    const char* os;
+    const char* layout;
+    bool hints;
+    bool focus;
+};
+void PrintTo(const PanelHintCase& c, std::ostream* os) { *os << (*c.os ? c.os : "desktop") << " " << c.layout; }
+
+class LivePanelHints : public LiveJudgement, public ::testing::WithParamInterface<PanelHintCase> {};
+
+TEST_P(LivePanelHints, BothPanelsShowTheirKeysWhereThereAreKeys)
+{
+    const PanelHintCase& c = GetParam();
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 2.0, kN3Hard);
+    LiveOptions o;
+    o.os = c.os;
+    o.prepare = [&c](Game& g) { g.config->set_conf_value("controls", "layout", std::string(c.layout)); };
+    ASSERT_TRUE(open_live(chart_bytes(ev), o));
+    to_stage_time(1.0);
+    Hud* hud = stage->hud();
+    hud->pause();
+    ASSERT_TRUE(hud->pause_panel_shown());
+    EXPECT_EQ(hud->key_hints_shown(), c.hints);
+    EXPECT_EQ(hud->continue_button()->has_focus(), c.focus);
+    hud->continue_live();
+    until([&] { return !hud->overlay_shown(); }, 400);
+    game->vars.live["stamina_now"] = 100;
+    until([&] { return hud->fail_panel_shown(); });
+    ASSERT_TRUE(hud->fail_panel_shown());
+    EXPECT_EQ(hud->key_hints_shown(), c.hints);
+    EXPECT_EQ(hud->fail_accept_button()->has_focus(), c.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LivePanelHints,
+                         ::testing::Values(PanelHintCase{"", "key", true, true}, PanelHintCase{"", "xbox", true, true},
+                                           PanelHintCase{"", "hidden", false, true},
+                                           PanelHintCase{"android", "key", false, false}),
                          test_support::CaseName());
 
 TEST_F(LiveJudgement, AfterTheSongHasEndedThePauseIsRefusedAndTheClearedLiveIsRecorded)

@@ -163,7 +163,7 @@ TEST_F(UiButton, DisabledButtonIgnoresEverything)
     action(tree, "ui_accept");
     action(tree, "ui_cancel");
     EXPECT_TRUE(log.events.empty());
-    EXPECT_FALSE(button->shows_pressed_look());
+    EXPECT_EQ(button->look(), ButtonLook::Disabled);
     EXPECT_FALSE(button->has_focus());
 }
 

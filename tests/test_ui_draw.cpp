@@ -1,4 +1,5 @@
 #include "engine/Drawables.hpp"
+#include "engine/Input.hpp"
 #include "engine/SceneTree.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/LineEdit.hpp"
@@ -104,21 +105,66 @@ TEST_F(UiDraw, AnEntryInsideAListRestoresTheListsClip)
     EXPECT_EQ(SDL_RenderIsClipEnabled(renderer.sdl()), SDL_FALSE);
 }
 
-TEST_F(UiDraw, FallbackButtonHasRoundedCornersAndAFocusRing)
+// The drawn fallback looks: a rounded body per state, and the focus as a ring clear of the edge
+// that leaves the body's look as it is.
+TEST_F(UiDraw, FallbackButtonDrawsEachStateApartAndRingsTheFocus)
 {
+    constexpr Color kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255}, kGrey{90, 90, 90, 255},
+        kMagenta{255, 0, 255, 255};
     auto* b = tree.root()->add<Button>("b", "", Vec2{200, 60});
     b->position = {100, 100};
     b->color_normal = kRed;
+    b->color_pressed = kBlue;
+    b->color_selected = kWhite;
+    b->color_disabled = kGrey;
+    b->color_selection_mark = kMagenta;
     b->color_focus = kGreen;
+    b->focus_ring_halo = 0;
+    auto group = std::make_shared<ButtonGroup>();
+    b->set_button_group(group);
+    // Body at the centre; the ring 2 to 6 units outside the top edge; the mark 4 units inside it.
+    auto body = [&] { return pixel(200, 130); };
+    auto ring = [&] { return pixel(200, 96); };
+    auto mark = [&] { return pixel(200, 104); };
+
     draw();
-    EXPECT_TRUE(same(pixel(200, 130), kRed));
+    EXPECT_TRUE(same(body(), kRed));
     EXPECT_TRUE(same(pixel(101, 101), kBlack));  // cut away by the corner
-    b->grab_focus();
+    EXPECT_TRUE(same(ring(), kBlack));
+    EXPECT_TRUE(same(pixel(200, 99), kBlack));  // the gap between body and ring
+
+    ASSERT_TRUE(b->grab_focus());
     draw();
-    EXPECT_TRUE(same(pixel(200, 102), kGreen));
-    EXPECT_TRUE(same(pixel(200, 130), kRed));
+    EXPECT_TRUE(same(body(), kRed));
+    EXPECT_TRUE(same(ring(), kGreen));
+    EXPECT_TRUE(same(pixel(200, 99), kBlack));
+
+    b->set_button_pressed(true);
+    EXPECT_EQ(b->look(), ButtonLook::Selected);
+    draw();
+    EXPECT_TRUE(same(body(), kWhite));
+    EXPECT_TRUE(same(ring(), kGreen));
+
+    InputEvent down = InputEvent::make_action("ui_accept", true, 0),
+               up = InputEvent::make_action("ui_accept", false, 0);
+    tree.dispatch_input(down);
+    EXPECT_EQ(b->look(), ButtonLook::Pressed);
+    draw();
+    EXPECT_TRUE(same(body(), kBlue));
+    EXPECT_TRUE(same(ring(), kGreen));
+    tree.dispatch_input(up);
+    EXPECT_EQ(b->look(), ButtonLook::Selected);
+
+    // Disabled, it loses the focus but keeps the mark of its selection.
     b->disabled = true;
-    b->color_disabled = Color{0, 0, 255, 255};
+    tree.process(0.016);
+    EXPECT_EQ(b->look(), ButtonLook::Disabled);
     draw();
-    EXPECT_TRUE(same(pixel(200, 130), (Color{0, 0, 255, 255})));
+    EXPECT_TRUE(same(body(), kGrey));
+    EXPECT_TRUE(same(mark(), kMagenta));
+    EXPECT_TRUE(same(ring(), kBlack));
+    b->set_button_group(nullptr);
+    b->toggle_mode = false;
+    draw();
+    EXPECT_TRUE(same(mark(), kGrey));
 }

@@ -3,6 +3,8 @@
 #include "engine/Animation.hpp"
 #include "engine/Drawables.hpp"
 #include "engine/Input.hpp"
+#include "engine/InputHook.hpp"
+#include "engine/SceneTree.hpp"
 #include "engine/Timer.hpp"
 #include "engine/Translation.hpp"
 #include "engine/audio/AudioPlayer.hpp"
@@ -14,6 +16,7 @@
 #include "gameplay_elements/Pad.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/ButtonLooks.hpp"
+#include "scripts/Config.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
@@ -173,40 +176,8 @@ void Hud::build()
     // The pause overlay with its two panels and the countdown.
     m_overlay = add<ColorRect>("PauseOverlay", Vec2{1280, 720}, Color{4, 2, 16, 175});
     m_overlay->visible = false;
-    m_pause_panel = m_overlay->add<Node>("PausePanel");
-    panel(r, m_pause_panel, "Panel", {380, 200, 520, 300});
-    auto* pause_title = m_pause_panel->add<Label>("Title", text_of(tr, "PAUSE", "PAUSE"), 44);
-    pause_title->bold = true;
-    pause_title->align = Align::Center;
-    pause_title->width = 520;
-    pause_title->position = {380, 240};
-    static const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
-    auto* pause_song = m_pause_panel->add<Label>(
-        "Song",
-        services.vars.song_to_play_data.name + "  \u00B7  " + kDiffNames[std::clamp(m_stage.difficulty(), 0, 3)], 20);
-    pause_song->align = Align::Center;
-    pause_song->width = 520;
-    pause_song->position = {380, 312};
-    pause_song->color = {255, 200, 230, 255};
-    auto* cont = hud_button(r, m_pause_panel, "Continue", text_of(tr, "CONTINUE", "Continue"), {410, 380}, {220, 62});
-    cont->pressed.connect(*this, [this] { continue_live(); });
-    auto* ex = hud_button(r, m_pause_panel, "Exit", text_of(tr, "EXIT", "Exit"), {650, 380}, {220, 62});
-    ex->pressed.connect(*this, [this] { exit_live(); });
-
-    m_fail_panel = m_overlay->add<Node>("FailPanel");
-    m_fail_panel->visible = false;
-    panel(r, m_fail_panel, "Panel", {300, 180, 680, 340});
-    auto* drink = m_fail_panel->add<Sprite>("Drink", r.texture("assets/energy_drink.png"));
-    drink->position = {640, 250};
-    drink->size = {72, 72};
-    m_fail_label = m_fail_panel->add<Label>("Text", "", 22);
-    m_fail_label->align = Align::Center;
-    m_fail_label->width = 640;
-    m_fail_label->position = {320, 300};
-    m_fail_accept = hud_button(r, m_fail_panel, "Accept", text_of(tr, "ACCEPT", "Accept"), {400, 420}, {220, 62});
-    m_fail_accept->pressed.connect(*this, [this] { spend_energy_drink(); });
-    auto* decline = hud_button(r, m_fail_panel, "Decline", text_of(tr, "GIVEUP", "Give up"), {660, 420}, {220, 62});
-    decline->pressed.connect(*this, [this] { live_fail(); });
+    build_pause_panel();
+    build_fail_panel();
 
     auto* countdown_holder = m_overlay->add<Node>("Countdown");
     countdown_holder->position = {640, 330};
@@ -217,6 +188,98 @@ void Hud::build()
     m_timer_continue->timeout.connect(*this, [this] { on_countdown_end(); });
     m_timer_end = add<Timer>("TimerToEnd", kEndWait, true);
     m_timer_end->timeout.connect(*this, [this] { m_stage.change_screen(next_screen); });
+
+    // Last, so it sees the keys before the panels' buttons do.
+    add<InputHook>([this](InputEvent& ev) { return menu_key(ev); }, "MenuKeys");
+}
+
+void Hud::build_pause_panel()
+{
+    const StageServices& services = m_stage.services();
+    Renderer& r = services.renderer;
+    const Translation& tr = services.translation;
+    m_pause_panel = m_overlay->add<Node>("PausePanel");
+    m_pause_panel->add_to_group(Control::kFocusScopeGroup);
+    const Rect box{340, 150, 600, 420};
+    panel(r, m_pause_panel, "Panel", box);
+    auto* title = m_pause_panel->add<Label>("Title", text_of(tr, "PAUSE", "PAUSE"), 44);
+    title->bold = true;
+    title->align = Align::Center;
+    title->width = box.w;
+    title->position = {box.x, 180};
+    static const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
+    auto* song = m_pause_panel->add<Label>(
+        "Song",
+        services.vars.song_to_play_data.name + "  \u00B7  " + kDiffNames[std::clamp(m_stage.difficulty(), 0, 3)], 20);
+    song->align = Align::Center;
+    song->width = box.w - 40;
+    song->position = {box.x + 20, 248};
+    song->color = {255, 200, 230, 255};
+    m_continue = hud_button(r, m_pause_panel, "Continue", text_of(tr, "CONTINUE", "Continue"), {520, 300}, {240, 62});
+    m_continue->pressed.connect(*this, [this] { continue_live(); });
+    m_exit = hud_button(r, m_pause_panel, "Exit", text_of(tr, "EXIT", "Exit"), {520, 380}, {240, 62});
+    m_exit->pressed.connect(*this, [this] { exit_live(); });
+    m_pause_hints = add_key_hints(m_pause_panel, {640, 510}, box.w - 40,
+                                  {{{"UP", "DOWN"}, text_of(tr, "PAUSE_HINT_CHOOSE", "Choose")},
+                                   {{"B"}, text_of(tr, "PAUSE_HINT_CONFIRM", "Confirm")},
+                                   {{"A"}, text_of(tr, "CONTINUE", "Continue")}});
+}
+
+void Hud::build_fail_panel()
+{
+    const StageServices& services = m_stage.services();
+    Renderer& r = services.renderer;
+    const Translation& tr = services.translation;
+    m_fail_panel = m_overlay->add<Node>("FailPanel");
+    m_fail_panel->add_to_group(Control::kFocusScopeGroup);
+    m_fail_panel->visible = false;
+    const Rect box{300, 120, 680, 480};
+    panel(r, m_fail_panel, "Panel", box);
+    auto* drink = m_fail_panel->add<Sprite>("Drink", r.texture("assets/energy_drink.png"));
+    drink->position = {640, 186};
+    drink->size = {72, 72};
+    m_fail_label = m_fail_panel->add<Label>("Text", "", 22);
+    m_fail_label->align = Align::Center;
+    m_fail_label->width = box.w - 40;
+    m_fail_label->position = {box.x + 20, 236};
+    m_fail_accept = hud_button(r, m_fail_panel, "Accept", text_of(tr, "ACCEPT", "Accept"), {520, 344}, {240, 62});
+    m_fail_accept->pressed.connect(*this, [this] { spend_energy_drink(); });
+    m_fail_decline = hud_button(r, m_fail_panel, "Decline", text_of(tr, "GIVEUP", "Give up"), {520, 424}, {240, 62});
+    m_fail_decline->pressed.connect(*this, [this] { live_fail(); });
+    m_fail_hints = add_key_hints(m_fail_panel, {640, 552}, box.w - 40,
+                                 {{{"UP", "DOWN"}, text_of(tr, "PAUSE_HINT_CHOOSE", "Choose")},
+                                  {{"B"}, text_of(tr, "PAUSE_HINT_CONFIRM", "Confirm")},
+                                  {{"A"}, text_of(tr, "GIVEUP", "Give up")}});
+}
+
+Node* Hud::add_key_hints(Node* panel, Vec2 center, float max_width,
+                         const std::vector<std::pair<std::vector<std::string>, std::string>>& hints)
+{
+    constexpr float kIcon = 44, kIconGap = 2, kTextGap = 8, kHintGap = 30;
+    constexpr int kFont = 18;
+    const StageServices& services = m_stage.services();
+    auto* row = panel->add<Node>("KeyHints");
+    // Touch screens have no keys, and the "hidden" layout shows no key anywhere.
+    row->visible = !m_stage.is_android() && services.config.get_string("controls", "layout") != "hidden";
+    float x = 0;
+    for (const auto& [keys, text] : hints) {
+        if (x > 0) x += kHintGap;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            Node* icon = row->add_child(m_stage.make_input_icon(keys[i]));
+            icon->position = {x + kIcon / 2, 0};
+            x += kIcon + (i + 1 < keys.size() ? kIconGap : 0.f);
+        }
+        x += kTextGap;
+        auto* label = row->add<Label>("Hint", text, kFont);
+        label->color = {225, 215, 245, 255};
+        label->position = {x, -float(kFont) * 0.62f};
+        x += services.renderer.measure_text(text, kFont).x;
+    }
+    // A row too wide for its panel (a long translation) is narrowed to fit.
+    const float k = x > max_width ? max_width / x : 1.f;
+    row->scale = {k, k};
+    row->position = {center.x - x * k / 2, center.y};
+    return row;
 }
 
 void Hud::entered_tree()
@@ -348,12 +411,19 @@ void Hud::show_overlay(bool fail_panel)
     m_pause_panel->visible = !fail_panel;
     m_countdown->parent()->visible = false;
     if (m_stage.song_started()) m_guard = kInputGuard;
+    focus_first_panel_button();
 }
 
 bool Hud::overlay_shown() const { return m_overlay->visible; }
 bool Hud::pause_panel_shown() const { return m_overlay->visible && m_pause_panel->visible; }
 bool Hud::fail_panel_shown() const { return m_overlay->visible && m_fail_panel->visible; }
 bool Hud::counting_down() const { return m_overlay->visible && m_countdown->parent()->visible; }
+bool Hud::key_hints_shown() const
+{
+    if (pause_panel_shown()) return m_pause_hints->visible;
+    if (fail_panel_shown()) return m_fail_hints->visible;
+    return false;
+}
 bool Hud::combo_panel_shown() const { return m_combo_panel->visible; }
 bool Hud::end_title_shown(bool failed) const { return (failed ? m_title_failed : m_title_cleared)->parent()->visible; }
 std::string Hud::stamina_text() const { return m_stamina->text; }
@@ -372,6 +442,7 @@ void Hud::pause()
 
 void Hud::start_countdown()
 {
+    release_panel_focus();
     m_pause_panel->visible = false;
     m_fail_panel->visible = false;
     m_countdown->parent()->visible = true;
@@ -407,6 +478,7 @@ void Hud::spend_energy_drink()
 
 void Hud::live_fail()
 {
+    release_panel_focus();
     m_overlay->visible = false;
     m_stage.set_stage_paused(false);
     m_stage.song_failed();
@@ -414,6 +486,9 @@ void Hud::live_fail()
 
 void Hud::exit_live()
 {
+    // Nothing of a live that is left counts: no note is judged while the screen changes.
+    live()["stamina_now"] = 0;
+    release_panel_focus();
     m_stage.services().audio.play_sfx("btn_back");
     m_stage.set_stage_paused(false);
     m_stage.song_player().set_paused(true);
@@ -440,36 +515,79 @@ void Hud::start_timertoend(bool failed)
     m_timer_end->start();
 }
 
-void Hud::input(InputEvent& ev)
+std::vector<Button*> Hud::panel_buttons() const
 {
-    if (ev.type != InputEvent::Type::Action || !ev.pressed) return;
-    if (ev.action != "ui_select" && ev.action != "ui_accept" && ev.action != "ui_cancel") return;
-    if (m_guard > 0) {
-        ev.handled = true;
-        return;
+    if (pause_panel_shown()) return {m_continue, m_exit};
+    if (fail_panel_shown()) return {m_fail_accept, m_fail_decline};
+    return {};
+}
+
+Button* Hud::focused_panel_button() const
+{
+    const Node* owner = tree() ? tree()->focus_owner() : nullptr;
+    for (Button* b : panel_buttons())
+        if (b == owner) return b;
+    return nullptr;
+}
+
+void Hud::focus_first_panel_button()
+{
+    // On touch screens nothing holds a focus.
+    if (m_stage.is_android()) return;
+    for (Button* b : panel_buttons())
+        if (b->grab_focus()) return;
+}
+
+void Hud::release_panel_focus()
+{
+    for (Button* b : {m_continue, m_exit, m_fail_accept, m_fail_decline}) b->release_focus();
+}
+
+bool Hud::menu_key(InputEvent& ev)
+{
+    if (ev.type != InputEvent::Type::Action) return false;
+    static const char* const kMenuActions[] = {"ui_select", "ui_accept", "ui_cancel", "ui_up",
+                                               "ui_down",   "ui_left",   "ui_right"};
+    if (std::none_of(std::begin(kMenuActions), std::end(kMenuActions), [&](const char* a) { return ev.action == a; }))
+        return false;
+    if (!overlay_shown()) {
+        // Select (Tab) and back (Esc) both pause a running live.
+        if (!ev.pressed || (ev.action != "ui_select" && ev.action != "ui_cancel")) return false;
+        if (m_ended || live().value("stamina_now", 0) <= 0) return false;
+        pause();
+        return true;
     }
-    Json& l = live();
-    // Select (Tab) and back (Esc) both pause a running live.
-    if ((ev.action == "ui_select" || ev.action == "ui_cancel") && !overlay_shown()) {
-        if (!m_ended && l.value("stamina_now", 0) > 0) {
-            pause();
-            ev.handled = true;
+    // Behind the overlay no menu key reaches anything else, and none acts while the guard runs,
+    // so the press that brought the overlay up cannot also answer it.
+    if (m_guard > 0 || counting_down()) return true;
+    // A release goes on to the focused button, which ends its hold.
+    if (!ev.pressed) return false;
+    const bool fail = fail_panel_shown();
+    if (ev.action == "ui_cancel") {
+        if (fail) live_fail();
+        else continue_live();
+        return true;
+    }
+    Button* focused = focused_panel_button();
+    if (ev.action == "ui_accept") {
+        // The focused button takes it; with none focused (touch was used), accept answers as the
+        // panel's first button would.
+        if (focused) return false;
+        if (fail) spend_energy_drink();
+        else continue_live();
+        return true;
+    }
+    if (ev.action == "ui_up" || ev.action == "ui_down") {
+        if (!focused) {
+            focus_first_panel_button();
+            return true;
         }
-        return;
+        // Two buttons, one above the other: either key goes to the other one when it can take the
+        // focus (the accept button without drinks cannot).
+        for (Button* b : panel_buttons())
+            if (b != focused && b->can_take_focus()) b->grab_focus();
     }
-    if (pause_panel_shown()) {
-        if (ev.action == "ui_accept") {
-            continue_live();
-        } else if (ev.action == "ui_cancel") {
-            l["stamina_now"] = 0;
-            exit_live();
-        }
-        ev.handled = true;
-    } else if (fail_panel_shown()) {
-        if (ev.action == "ui_accept") spend_energy_drink();
-        else if (ev.action == "ui_cancel") live_fail();
-        ev.handled = true;
-    }
+    return true;
 }
 
 void Hud::process(double dt)

@@ -1,7 +1,10 @@
 // The live's head-up display and the keeper of its outcome: every judged note comes here, gets
 // the band skill in effect applied, charges the skills and moves the combo, the score, the
 // judgement counts and the stamina of the live record. It pauses and resumes the live, offers to
-// go on with energy drinks when the stamina runs out, and shows the end title.
+// go on with energy drinks when the stamina runs out, and shows the end title. Its pause and fail
+// panels are driven by keys and gamepad as well as by touch: the focus starts on the panel's
+// first button, up and down move it, accept presses it, and back resumes (pause) or gives up
+// (fail); a row of key hints says so.
 #pragma once
 
 #include "engine/Node.hpp"
@@ -9,6 +12,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 class AnimationPlayer;
@@ -63,15 +68,32 @@ public:
     std::string combo_text() const;
     std::string fail_text() const;
     engine::Button* fail_accept_button() const { return m_fail_accept; }
+    engine::Button* fail_decline_button() const { return m_fail_decline; }
+    engine::Button* continue_button() const { return m_continue; }
+    engine::Button* exit_button() const { return m_exit; }
     engine::Button* pause_button() const { return m_pause_button; }
+    // Whether the panel on show has its row of key hints (not on touch screens, nor without icons).
+    bool key_hints_shown() const;
     LblAccuracy* accuracy_label() const { return m_accuracy; }
 
     void entered_tree() override;
-    void input(engine::InputEvent& event) override;
     void process(double dt) override;
 
 private:
     void build();
+    void build_pause_panel();
+    void build_fail_panel();
+    // A row of key hints centred on x: for each, the pictures of its keys and what they do.
+    engine::Node* add_key_hints(engine::Node* panel, engine::Vec2 center, float max_width,
+                                const std::vector<std::pair<std::vector<std::string>, std::string>>& hints);
+    // The menu keys, seen before the panels' buttons: the input guard, pausing, and the panels'
+    // own keys. Returns whether the key was used (nothing beneath sees it then).
+    bool menu_key(engine::InputEvent& event);
+    // The buttons of the panel on show, top to bottom.
+    std::vector<engine::Button*> panel_buttons() const;
+    engine::Button* focused_panel_button() const;
+    void focus_first_panel_button();
+    void release_panel_focus();
     void show_overlay(bool fail_panel);
     void start_countdown();
     void on_countdown_end();
@@ -96,6 +118,11 @@ private:
     engine::Node* m_fail_panel = nullptr;
     engine::Label* m_fail_label = nullptr;
     engine::Button* m_fail_accept = nullptr;
+    engine::Button* m_fail_decline = nullptr;
+    engine::Button* m_continue = nullptr;
+    engine::Button* m_exit = nullptr;
+    engine::Node* m_pause_hints = nullptr;
+    engine::Node* m_fail_hints = nullptr;
     engine::Label* m_countdown = nullptr;
     engine::Label* m_title_cleared = nullptr;
     engine::Label* m_title_failed = nullptr;

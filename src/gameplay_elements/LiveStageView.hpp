@@ -99,8 +99,9 @@ public:
     virtual engine::Vec2 spawn_position() const = 0;
     virtual engine::Node* pads_layer() const = 0;
     virtual engine::Node* notes_layer() const = 0;
-    // The picture of the input that plays a lane, for its pad to carry.
-    virtual std::unique_ptr<engine::Node> make_input_icon(const std::string& lane) = 0;
+    // The picture of the input behind an action of the button icons: a lane "N1" to "N6" for its
+    // pad to carry, or a menu action ("B" accept, "A" back, "UP", "DOWN") for the pause panels.
+    virtual std::unique_ptr<engine::Node> make_input_icon(const std::string& action) = 0;
 
     // Pauses or resumes the stage: the tree, the chart, the song and the stage clock together.
     virtual void set_stage_paused(bool paused) = 0;

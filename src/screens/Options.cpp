@@ -145,10 +145,13 @@ void Options::build_layout()
     Renderer& r = g.app.renderer();
     add_backdrop(*this, r, Color{10, 6, 26, 170});
 
-    // The section buttons, the language button and the fullscreen switch on the left.
+    // The section buttons, the language button and the fullscreen switch on the left. The button
+    // of the section on show is the selected one; the controls button leads away instead.
+    auto sections = std::make_shared<ButtonGroup>();
     auto section = [&](const std::string& option, const std::string& key, float y) {
         auto* b = apply_button_looks(r, add<Button>("Section_" + option, g.tr(key), Vec2{250, 60}));
         b->position = {40, y};
+        if (option != "controls") b->set_button_group(sections);
         b->font_size = 24;
         b->pressed.connect(*this, [this, option] { choose_section(option); });
         m_texts.push_back([this, b, key] { b->text = game().tr(key); });
@@ -288,6 +291,7 @@ void Options::link_focus()
 void Options::show_section(const std::string& option)
 {
     for (auto& [name, node] : m_sections) node->visible = name == option;
+    m_section_buttons[option]->set_button_pressed(true);
     // Right from the left column goes into the section shown; up from its top comes back.
     Control* first = m_first[option];
     for (auto& [name, b] : m_section_buttons) b->set_focus_neighbor(FocusDirection::Right, first);

@@ -536,10 +536,11 @@ void Scenario::change_screen(const std::string& name) { game().scene_changer->ch
 
 bool Scenario::changing_screen() const { return game().scene_changer && game().scene_changer->changing_scene; }
 
-std::unique_ptr<Node> Scenario::make_input_icon(const std::string& lane)
+std::unique_ptr<Node> Scenario::make_input_icon(const std::string& action)
 {
-    auto icon = std::make_unique<element_btn_icon>(game(), lane, "InputIcon");
-    icon->show_pressed_anim = false;
+    auto icon = std::make_unique<element_btn_icon>(game(), action, "InputIcon");
+    // A pad's key never plays the press animation; the panels' menu keys do.
+    icon->show_pressed_anim = live_rules::lane_index(action) < 0;
     icon->show_bg = true;
     return icon;
 }

@@ -77,7 +77,7 @@ public:
     void change_screen(const std::string& name) override;
     bool changing_screen() const override;
     engine::Vec2 spawn_position() const override { return m_spawn_pos; }
-    std::unique_ptr<engine::Node> make_input_icon(const std::string& lane) override;
+    std::unique_ptr<engine::Node> make_input_icon(const std::string& action) override;
 
     // Spawns a note on a lane as if at stage time `at` (now when not given).
     Note* spawn_note(const std::string& name, bool note_end = false, std::optional<double> at = {}) override;

@@ -4,6 +4,7 @@
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
+#include "engine/InputHook.hpp"
 #include "engine/SwipeDetector.hpp"
 #include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
@@ -49,20 +50,6 @@ std::string sort_key(SongSort sort)
     }
     return "SONGSORT_LISTING";
 }
-
-// A node that sees input before the nodes drawn under it: the search's and the folder list's own
-// keys are taken here before the title bar's back action.
-class InputHook : public Node {
-public:
-    explicit InputHook(std::function<bool(InputEvent&)> hook) : Node("InputHook"), m_hook(std::move(hook)) {}
-    void input(InputEvent& ev) override
-    {
-        if (m_hook(ev)) ev.handled = true;
-    }
-
-private:
-    std::function<bool(InputEvent&)> m_hook;
-};
 
 }  // namespace
 
@@ -201,6 +188,7 @@ void SelectSongScr::build_layout()
 
     m_title = add<element_ScreenTitle>(g, m_mode == "custom_songs" ? "SELECTSONG_CUSTOM" : "SELECTSONG_LIVE");
     m_title->back.connect(*this, [this] { go_back(); });
+    // The search's and the folder list's own keys are taken ahead of the title bar's back action.
     add<InputHook>([this](InputEvent& ev) { return input_hook(ev); });
     build_skipped_panel();
     m_tutorial = add<SelectSong>(g);

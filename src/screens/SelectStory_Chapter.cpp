@@ -141,8 +141,6 @@ void SelectStory_Chapter::ready()
             m_list->add_item<Button>("Chapter" + std::to_string(c),
                                      g.translation.tr_format("CHAPNUM", {Functions::zero_fill(c, 2)}), Vec2{460, 62});
         apply_button_looks(r, b, {.big = true});
-        // Away from touch screens the focused chapter shows the pressed look.
-        if (!android) b->texture_focus = r.texture("assets/ui/bigbutton_pressed.png");
         b->font_size = 26;
         b->bold = true;
         b->disabled = !story_event::chapter_enabled(p, number_event, c);

@@ -41,9 +41,12 @@ void Store::ready()
     m_coins = count("Coins", "assets/star_coin_icon.png", 20);
     m_stickers = count("Stickers", "assets/gacha_sticker.png", 230);
 
+    // The tab of the section on show is the selected one.
+    auto tabs = std::make_shared<ButtonGroup>();
     auto tab = [&](const char* section, const char* key, const char* icon, float x) {
         auto* b = apply_button_looks(r, add<Button>(std::string("Tab_") + section, g.tr(key), Vec2{300, 60}));
         b->position = {x, 102};
+        b->set_button_group(tabs);
         b->focusable = true;
         b->font_size = 22;
         b->icon = r.texture(icon);
@@ -72,6 +75,7 @@ void Store::ready()
     m_coin_panel = section(store::kStarCoinSection, store::star_coin_offers(), m_coin_items);
     m_sticker_panel = section(store::kStickerSection, store::sticker_offers(), m_sticker_items);
     m_sticker_panel->visible = false;
+    m_coin_tab->set_button_pressed(true);
 
     auto* title = add<element_ScreenTitle>(g, "STORE_TITLE");
     title->back.connect(*this, [this] {
@@ -136,6 +140,7 @@ void Store::show_section(const std::string& section)
     g.audio->play_sfx("btn_change");
     m_coin_panel->visible = section == store::kStarCoinSection;
     m_sticker_panel->visible = section == store::kStickerSection;
+    (section == store::kStickerSection ? m_sticker_tab : m_coin_tab)->set_button_pressed(true);
     if (!g.is_android()) focus_section(section);
 }
 

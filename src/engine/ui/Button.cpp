@@ -156,21 +156,46 @@ void Button::gui_input(InputEvent& ev)
     }
 }
 
+ButtonLook Button::look() const
+{
+    if (disabled) return ButtonLook::Disabled;
+    if (is_held()) return ButtonLook::Pressed;
+    if (is_selected() && toggle_shows_selected) return ButtonLook::Selected;
+    return ButtonLook::Normal;
+}
+
 void Button::draw_frame(Renderer& r, const Transform2D& xf, float opacity) const
 {
     const Rect rc = local_rect();
-    const TexturePtr& tex = disabled ? texture_disabled : (shows_pressed_look() ? texture_pressed : texture_normal);
-    if (tex) {
-        r.draw_nine_slice(*tex, xf, rc, nine_slice_margin, opacity, modulate);
-    } else {
-        Color c = disabled ? color_disabled : (shows_pressed_look() ? color_pressed : color_normal);
-        fill_round_rect(r, xf, rc, corner_radius, c, opacity);
+    const ButtonLook l = look();
+    const TexturePtr* tex = &texture_normal;
+    Color fallback = color_normal;
+    switch (l) {
+    case ButtonLook::Pressed:
+        tex = &texture_pressed;
+        fallback = color_pressed;
+        break;
+    case ButtonLook::Selected:
+        tex = &texture_selected;
+        fallback = color_selected;
+        break;
+    case ButtonLook::Disabled:
+        tex = &texture_disabled;
+        fallback = color_disabled;
+        break;
+    case ButtonLook::Normal: break;
     }
-    if (!has_focus() || disabled) return;
-    if (texture_focus) r.draw_nine_slice(*texture_focus, xf, rc, nine_slice_margin, opacity, modulate);
-    else
-        outline_round_rect(r, xf, {rc.x + 1.5f, rc.y + 1.5f, rc.w - 3, rc.h - 3}, corner_radius, color_focus, 3,
-                           opacity);
+    if (*tex) r.draw_nine_slice(**tex, xf, rc, nine_slice_margin, opacity, modulate);
+    else fill_round_rect(r, xf, rc, corner_radius, fallback, opacity);
+    // Chosen but not available now (an incomplete band the keys stepped onto): still marked.
+    if (l == ButtonLook::Disabled && is_selected() && toggle_shows_selected)
+        outline_round_rect(r, xf, {rc.x + 4, rc.y + 4, rc.w - 8, rc.h - 8}, std::max(0.f, corner_radius - 4),
+                           color_selection_mark, 3, opacity);
+    if (shows_focus_ring()) {
+        ring_around_rect(r, xf, rc, corner_radius, focus_ring_gap, focus_ring_width, color_focus, opacity);
+        ring_around_rect(r, xf, rc, corner_radius, focus_ring_gap + focus_ring_width, focus_ring_halo, color_focus,
+                         opacity * 0.35f);
+    }
 }
 
 void Button::draw_caption(Renderer& r, const Transform2D& xf, float opacity, Rect area, bool centred) const
@@ -180,15 +205,19 @@ void Button::draw_caption(Renderer& r, const Transform2D& xf, float opacity, Rec
     float gap = (icon && tsz.x > 0) ? icon_gap : 0;
     float total = isz.x + gap + tsz.x;
     float x = centred ? area.x + (area.w - total) / 2 : area.x;
-    // Held buttons sink by a unit, so a press shows even without a pressed picture.
-    float sink = is_held() ? 1.f : 0.f;
+    // Held buttons sink with their pressed look, so a press shows even without a pressed picture.
+    float sink = look() == ButtonLook::Pressed ? 2.f : 0.f;
     if (icon) {
         Transform2D at = xf * Transform2D::make({x, area.y + (area.h - isz.y) / 2 + sink}, 0, {1, 1});
         r.draw_texture(*icon, at, opacity, disabled ? Color{160, 160, 160, 255} : Color{}, false, nullptr, isz);
     }
     if (tsz.x > 0) {
         Transform2D at = xf * Transform2D::make({x + isz.x + gap, area.y + (area.h - tsz.y) / 2 + sink}, 0, {1, 1});
-        r.text(at, text, font_size, disabled ? font_color_disabled : font_color, opacity, Align::Left, bold);
+        const ButtonLook l = look();
+        const Color c = l == ButtonLook::Disabled ? font_color_disabled
+            : l == ButtonLook::Selected           ? font_color_selected
+                                                  : font_color;
+        r.text(at, text, font_size, c, opacity, Align::Left, bold);
     }
 }
 

@@ -1,10 +1,17 @@
 // A push or toggle button with picture looks (nine-slice) or a drawn fallback, a centred text and an
 // optional icon. It reacts to touch (press inside, release inside), to "ui_accept" while focused and
 // to an optional shortcut action anywhere. Sounds are left to whoever listens to its signals.
+//
+// Its states read apart at a glance: held down it sinks into the dark pressed look; selected (the
+// toggled-on member of a group, such as the chosen difficulty) it lights up in the pale selected
+// look with dark text; focused (keyboard or gamepad) it wears a bright ring that stands clear of
+// its edge, over whichever look it has. A selected button that is disabled keeps a mark of its
+// selection.
 #pragma once
 
 #include "engine/Renderer.hpp"
 #include "engine/ui/Control.hpp"
+#include "engine/ui/UiDraw.hpp"
 
 #include <memory>
 #include <string>
@@ -13,6 +20,9 @@
 namespace engine {
 
 class Button;
+
+// The body a button shows; the focus ring is drawn over any of them.
+enum class ButtonLook { Normal, Pressed, Selected, Disabled };
 
 // Radio behaviour: at most one button of the group is pressed; pressing one releases the others.
 class ButtonGroup {
@@ -24,6 +34,9 @@ public:
 
 private:
     friend class Button;
+
+    // The body a button shows; the focus ring is drawn over any of them.
+    enum class ButtonLook { Normal, Pressed, Selected, Disabled };
     void join(Button* b);
     void leave(Button* b);
     void release_others(Button* keep);
@@ -36,19 +49,31 @@ public:
     ~Button() override;
 
     // Looks: drawn as nine-slice panels; a missing one falls back to a rounded rectangle.
-    TexturePtr texture_normal, texture_pressed, texture_disabled, texture_focus;
+    TexturePtr texture_normal, texture_pressed, texture_selected, texture_disabled;
     int nine_slice_margin = 16;
     Color modulate{};
     Color color_normal{52, 58, 86, 235};
-    Color color_pressed{88, 98, 150, 245};
+    Color color_pressed{28, 30, 48, 250};
+    Color color_selected{236, 232, 250, 255};
     Color color_disabled{44, 44, 52, 200};
-    Color color_focus{255, 214, 92, 255};  // the ring around the focused button
+    // The mark of a selected button that is disabled, an inner border.
+    Color color_selection_mark{194, 31, 116, 255};
     float corner_radius = 12;
+    // The ring around the focused button: clear of the edge by the gap, so it never hides the look.
+    Color color_focus = kFocusColor;
+    bool show_focus_ring = true;
+    float focus_ring_gap = 2;
+    float focus_ring_width = 4;
+    // A soft halo outside the ring, so it shows on light and busy backgrounds alike.
+    float focus_ring_halo = 4;
+    // Off for toggles that show their state otherwise (a check box's tick).
+    bool toggle_shows_selected = true;
 
     std::string text;  // UTF-8
     int font_size = 24;
     bool bold = false;
     Color font_color{240, 240, 248, 255};
+    Color font_color_selected{58, 16, 48, 255};
     Color font_color_disabled{130, 130, 142, 255};
     TexturePtr icon;
     Vec2 icon_size;  // zero: the icon's own size
@@ -72,8 +97,12 @@ public:
     const std::shared_ptr<ButtonGroup>& button_group() const { return m_group; }
     // Held down now by a touch inside it or by "ui_accept".
     bool is_held() const { return (m_touch_finger >= 0 && m_touch_inside) || m_accept_held; }
-    // Whether it shows the pressed look (held, or toggled on).
-    bool shows_pressed_look() const { return !disabled && (is_held() || m_button_pressed); }
+    // The toggled-on member of its group (or a toggle that is on).
+    bool is_selected() const { return toggle_mode && m_button_pressed; }
+    // Held beats selected, which beats normal; a disabled button shows only that it is disabled
+    // (and, when selected, its selection mark).
+    ButtonLook look() const;
+    bool shows_focus_ring() const { return show_focus_ring && has_focus() && !disabled; }
 
     void cancel_press() override;
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override;

@@ -9,6 +9,7 @@ namespace engine {
 CheckBox::CheckBox(std::string name, std::string text_, Vec2 size_) : Button(std::move(name), std::move(text_), size_)
 {
     toggle_mode = true;
+    toggle_shows_selected = false;
 }
 
 Rect CheckBox::box_rect() const

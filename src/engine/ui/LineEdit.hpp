@@ -5,6 +5,7 @@
 
 #include "engine/Renderer.hpp"
 #include "engine/ui/Control.hpp"
+#include "engine/ui/UiDraw.hpp"
 
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ public:
     Color placeholder_color{140, 140, 156, 255};
     Color background_color{24, 26, 38, 240};
     Color border_color{96, 100, 130, 255};
-    Color color_focus{255, 214, 92, 255};
+    Color color_focus = kFocusColor;
     Color caret_color{255, 255, 255, 255};
     TexturePtr texture_normal, texture_focus;
     int nine_slice_margin = 12;

@@ -3,6 +3,7 @@
 
 #include "engine/Renderer.hpp"
 #include "engine/ui/Control.hpp"
+#include "engine/ui/UiDraw.hpp"
 
 namespace engine {
 
@@ -22,7 +23,7 @@ public:
     Color track_color{40, 42, 60, 255};
     Color fill_color{110, 160, 255, 255};
     Color grabber_color{240, 240, 248, 255};
-    Color color_focus{255, 214, 92, 255};
+    Color color_focus = kFocusColor;
     float track_height = 10;
     float grabber_radius = 14;
 

@@ -11,16 +11,17 @@ namespace {
 
 constexpr int kCornerSegments = 6;
 
-// The outline of a rounded rectangle, clockwise from the top-left corner's start.
+// The outline of a rounded rectangle, clockwise from the top-left corner's start. Always the same
+// number of points, so two outlines can be joined point by point into a band.
 std::vector<Vec2> round_rect_points(Rect rc, float radius)
 {
     radius = std::clamp(radius, 0.f, std::min(rc.w, rc.h) / 2);
-    std::vector<Vec2> pts;
-    if (radius < 0.5f) return {{rc.x, rc.y}, {rc.x + rc.w, rc.y}, {rc.x + rc.w, rc.y + rc.h}, {rc.x, rc.y + rc.h}};
     const Vec2 centers[4] = {{rc.x + rc.w - radius, rc.y + radius},
                              {rc.x + rc.w - radius, rc.y + rc.h - radius},
                              {rc.x + radius, rc.y + rc.h - radius},
                              {rc.x + radius, rc.y + radius}};
+    std::vector<Vec2> pts;
+    pts.reserve(4 * (kCornerSegments + 1));
     for (int corner = 0; corner < 4; ++corner) {
         float start = -kPi / 2 + float(corner) * kPi / 2;
         for (int i = 0; i <= kCornerSegments; ++i) {
@@ -31,13 +32,42 @@ std::vector<Vec2> round_rect_points(Rect rc, float radius)
     return pts;
 }
 
+Rect grown(Rect rc, float by) { return {rc.x - by, rc.y - by, rc.w + 2 * by, rc.h + 2 * by}; }
+
+SDL_Color sdl_color(Color c, float opacity)
+{
+    return {c.r, c.g, c.b, std::uint8_t(std::clamp(float(c.a) * opacity, 0.f, 255.f))};
+}
+
+// The band between two outlines of equal point counts, as one geometry call.
+void fill_band(Renderer& r, const Transform2D& xf, const std::vector<Vec2>& outer, const std::vector<Vec2>& inner,
+               SDL_Color col)
+{
+    const int n = int(outer.size());
+    std::vector<SDL_Vertex> v;
+    v.reserve(std::size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        Vec2 o = xf.apply(outer[std::size_t(i)]);
+        Vec2 in = xf.apply(inner[std::size_t(i)]);
+        v.push_back({{o.x, o.y}, col, {0, 0}});
+        v.push_back({{in.x, in.y}, col, {0, 0}});
+    }
+    std::vector<int> idx;
+    idx.reserve(std::size_t(n) * 6);
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        for (int k : {2 * i, 2 * i + 1, 2 * j, 2 * j, 2 * i + 1, 2 * j + 1}) idx.push_back(k);
+    }
+    SDL_RenderGeometry(r.sdl(), nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+}
+
 }  // namespace
 
 void fill_round_rect(Renderer& r, const Transform2D& xf, Rect rect, float radius, Color c, float opacity)
 {
     if (!r.sdl() || rect.w <= 0 || rect.h <= 0) return;
     std::vector<Vec2> pts = round_rect_points(rect, radius);
-    SDL_Color col{c.r, c.g, c.b, std::uint8_t(std::clamp(float(c.a) * opacity, 0.f, 255.f))};
+    SDL_Color col = sdl_color(c, opacity);
     if (col.a == 0) return;
     // A fan around the centre: the shape is convex, so every triangle stays inside it.
     std::vector<SDL_Vertex> v;
@@ -62,10 +92,22 @@ void fill_round_rect(Renderer& r, const Transform2D& xf, Rect rect, float radius
 void outline_round_rect(Renderer& r, const Transform2D& xf, Rect rect, float radius, Color c, float thickness,
                         float opacity)
 {
-    if (!r.sdl() || rect.w <= 0 || rect.h <= 0) return;
-    std::vector<Vec2> pts = round_rect_points(rect, radius);
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        r.line(xf.apply(pts[i]), xf.apply(pts[(i + 1) % pts.size()]), thickness, c, opacity);
+    if (!r.sdl() || rect.w <= 0 || rect.h <= 0 || thickness <= 0) return;
+    SDL_Color col = sdl_color(c, opacity);
+    if (col.a == 0) return;
+    const float half = thickness / 2;
+    fill_band(r, xf, round_rect_points(grown(rect, half), radius + half),
+              round_rect_points(grown(rect, -half), std::max(0.f, radius - half)), col);
+}
+
+void ring_around_rect(Renderer& r, const Transform2D& xf, Rect rect, float radius, float gap, float thickness, Color c,
+                      float opacity)
+{
+    if (!r.sdl() || rect.w <= 0 || rect.h <= 0 || thickness <= 0) return;
+    SDL_Color col = sdl_color(c, opacity);
+    if (col.a == 0) return;
+    fill_band(r, xf, round_rect_points(grown(rect, gap + thickness), radius + gap + thickness),
+              round_rect_points(grown(rect, gap), radius + gap), col);
 }
 
 Rect transformed_bounds(const Transform2D& xf, Rect local)

@@ -305,20 +305,26 @@ def keycap(label=None, small=False, arrow=False):
 # ------------------------------------------------------------------ interface looks
 
 def button(w, h, state, big=False):
+    """The button looks. Each state reads apart from the others at a glance: normal is glossy pink,
+    pressed is dark and sunk, selected is a pale lit plate with a strong magenta edge (the game
+    writes dark text on it), disabled is grey. The focus is a ring the game draws around any of them."""
     r = 14 if not big else 20
+    edge_w = 2.5
     if state == "disabled":
         c1, c2, edge, shine = "#b9bccb", "#8d91a6", "#6d7188", 0.15
     elif state == "pressed":
-        c1, c2, edge, shine = "#d44a9a", "#ff6fb8", "#8a1f58", 0.1
+        c1, c2, edge, shine = "#8e2462", "#b8327e", "#5a103a", 0.0
+    elif state == "selected":
+        c1, c2, edge, shine = "#fffafd", "#ffcfe7", "#c21f74", 0.5
+        edge_w = 4
     else:
         c1, c2, edge, shine = "#ff8cc6", "#e0408e", "#8a1f58", 0.35
     gid, gd = lin_grad([(0, c1), (1, c2)])
     dy = 3 if state == "pressed" else 0
     out = [_d(gd), rect(2, 5, w - 4, h - 7, r, fill=darken(edge, 0.2))]
-    out.append(rect(2, 2 + dy, w - 4, h - 8, r, fill="url(#%s)" % gid, stroke=edge, stroke_width=2.5))
-    out.append(rect(8, 5 + dy, w - 16, (h - 8) * 0.38, r * 0.6, fill="#ffffff", opacity=shine))
-    if state == "focus":
-        out.append(rect(1.5, 1.5, w - 3, h - 3, r + 1, fill="none", stroke="#fff36b", stroke_width=3))
+    out.append(rect(2, 2 + dy, w - 4, h - 8, r, fill="url(#%s)" % gid, stroke=edge, stroke_width=edge_w))
+    if shine > 0:
+        out.append(rect(8, 5 + dy, w - 16, (h - 8) * 0.38, r * 0.6, fill="#ffffff", opacity=shine))
     return doc(w, h, out)
 
 
@@ -407,7 +413,7 @@ def groups(add):
         add("icons", "assets/icons/key_plate.png", keycap(), 64, 64)
 
     def ui():
-        for st in ("normal", "pressed", "disabled", "focus"):
+        for st in ("normal", "pressed", "selected", "disabled"):
             add("ui", "assets/ui/button_%s.png" % st, button(96, 48, st), 96, 48)
             add("ui", "assets/ui/bigbutton_%s.png" % st, button(320, 80, st, big=True), 320, 80)
         add("ui", "assets/ui/panel.png", panel(), 128, 128)
