@@ -469,6 +469,33 @@ TEST_F(LiveJudgement, NoMenuKeyActsWhileTheGuardRuns)
     EXPECT_TRUE(app->tree().paused());
 }
 
+// The gamepad's circle is both back and lane 5: in a running live it plays the lane, while back
+// from the keyboard still pauses.
+TEST_F(LiveJudgement, TheGamepadsCirclePlaysLaneFiveWithoutPausing)
+{
+    std::vector<ChartEvent> ev;
+    add_tap(ev, 1.0, live_rules::notes_dict[2][4]);  // N5, arrives at 1.9
+    ASSERT_TRUE(open_live(chart_bytes(ev)));
+    Hud* hud = stage->hud();
+    to_stage_time(1.9 - 0.01);
+    for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.cbutton.which = 0;
+        e.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+        e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        app->step_frame();
+        EXPECT_FALSE(hud->overlay_shown());
+    }
+    to_stage_time(2.5);
+    EXPECT_EQ(counts()[MISS], 0);
+    EXPECT_EQ(counts()[PERFECT] + counts()[GREAT], 1);
+    EXPECT_FALSE(app->tree().paused());
+    action_now("ui_cancel");
+    EXPECT_TRUE(hud->pause_panel_shown());
+}
+
 // Key hints and a focus ring belong where there are keys: not on touch screens, and no hints where
 // the player hid every key picture.
 struct PanelHintCase {

@@ -543,6 +543,16 @@ void Hud::release_panel_focus()
     for (Button* b : {m_continue, m_exit, m_fail_accept, m_fail_decline}) b->release_focus();
 }
 
+bool Hud::plays_a_lane(const InputEvent& ev) const
+{
+    const Input& input = m_stage.services().input;
+    for (int i = 0; i < live_rules::kLaneCount; ++i) {
+        const std::string lane = live_rules::lane_action(i);
+        if (input.is_action_pressed(lane) && input.action_press_time(lane) == ev.time) return true;
+    }
+    return false;
+}
+
 bool Hud::menu_key(InputEvent& ev)
 {
     if (ev.type != InputEvent::Type::Action) return false;
@@ -554,6 +564,8 @@ bool Hud::menu_key(InputEvent& ev)
         // Select (Tab) and back (Esc) both pause a running live.
         if (!ev.pressed || (ev.action != "ui_select" && ev.action != "ui_cancel")) return false;
         if (m_ended || live().value("stamina_now", 0) <= 0) return false;
+        // On a gamepad back (circle) also plays a lane: that press is the lane's only.
+        if (ev.action == "ui_cancel" && plays_a_lane(ev)) return false;
         pause();
         return true;
     }

@@ -89,6 +89,8 @@ private:
     // The menu keys, seen before the panels' buttons: the input guard, pausing, and the panels'
     // own keys. Returns whether the key was used (nothing beneath sees it then).
     bool menu_key(engine::InputEvent& event);
+    // Whether the press of an action is also a lane's press (one button bound to both).
+    bool plays_a_lane(const engine::InputEvent& event) const;
     // The buttons of the panel on show, top to bottom.
     std::vector<engine::Button*> panel_buttons() const;
     engine::Button* focused_panel_button() const;
