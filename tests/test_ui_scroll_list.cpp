@@ -64,6 +64,18 @@ TEST_F(UiScrollList, ContentHeightComesFromTheItems)
     EXPECT_EQ(items[3]->position, (Vec2{0, 180}));
 }
 
+// The padding leaves room for a focused item's ring on every side, the last item's bottom too.
+TEST_F(UiScrollList, PaddingKeepsRoomAroundTheStackedItems)
+{
+    list->padding = 12;
+    list->stack_items(10);
+    EXPECT_EQ(items[0]->position, (Vec2{12, 12}));
+    EXPECT_EQ(items[3]->position, (Vec2{12, 192}));
+    EXPECT_FLOAT_EQ(list->content_height(), 614);
+    list->scroll_to(1000);
+    EXPECT_FLOAT_EQ(list->scroll_offset(), 414);
+}
+
 TEST_F(UiScrollList, DragScrollsAndCancelsThePress)
 {
     int ups = 0;

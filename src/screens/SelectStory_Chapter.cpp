@@ -91,8 +91,11 @@ void SelectStory_Chapter::build_layout()
     m_points->position = {104, 46};
     m_points->color = {255, 214, 92, 255};
 
-    m_list = add<ScrollList>("Chapters", Vec2{480, 492});
-    m_list->position = {740, 100};
+    // The padding keeps the focused chapter's ring inside the list's edges.
+    m_list = add<ScrollList>("Chapters", Vec2{480, 512});
+    m_list->position = {730, 90};
+    m_list->padding = 10;
+    m_list->focus_margin = 10;
     m_gifts = apply_button_looks(r, add<Button>("Gifts", g.tr("EVENTGIFTS_OPEN"), Vec2{480, 66}), {.big = true});
     m_gifts->position = {740, 610};
     m_gifts->font_size = 26;

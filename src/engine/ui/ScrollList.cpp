@@ -27,11 +27,11 @@ ScrollList::ScrollList(std::string name, Vec2 size_) : Control(std::move(name), 
 
 void ScrollList::stack_items(float spacing)
 {
-    float y = 0;
+    float y = padding;
     for (const auto& child : m_content->children()) {
         auto* c = dynamic_cast<Control*>(child.get());
         if (!c || !c->visible) continue;
-        c->position = {0, y};
+        c->position = {padding, y};
         y += c->size.y * c->scale.y + spacing;
     }
     scroll_to(m_scroll);
@@ -42,7 +42,7 @@ float ScrollList::content_height() const
     float bottom = 0;
     for (const auto& child : m_content->children()) {
         auto* c = dynamic_cast<Control*>(child.get());
-        if (c && c->visible) bottom = std::max(bottom, c->position.y + c->size.y * c->scale.y);
+        if (c && c->visible) bottom = std::max(bottom, c->position.y + c->size.y * c->scale.y + padding);
     }
     return bottom;
 }

@@ -21,6 +21,8 @@ public:
     float drag_threshold = 10;
     // Space kept above and below an item scrolled into view by the focus.
     float focus_margin = 8;
+    // Room between the list's edges and the items it stacks, so a focused item's ring is not cut off.
+    float padding = 0;
     Color background{0, 0, 0, 0};
     TexturePtr background_texture;
     int nine_slice_margin = 16;
@@ -31,7 +33,7 @@ public:
     {
         return m_content->add<T>(std::forward<Args>(args)...);
     }
-    // Places the items one under another from the top, `spacing` apart, at x = 0.
+    // Places the items one under another from the top, `spacing` apart, inside the padding.
     void stack_items(float spacing = 8);
 
     // The bottom of the lowest visible item in content coordinates.
