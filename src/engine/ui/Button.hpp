@@ -34,9 +34,6 @@ public:
 
 private:
     friend class Button;
-
-    // The body a button shows; the focus ring is drawn over any of them.
-    enum class ButtonLook { Normal, Pressed, Selected, Disabled };
     void join(Button* b);
     void leave(Button* b);
     void release_others(Button* keep);
