@@ -146,8 +146,8 @@ TEST(MixerBuses, UnknownBusNameFallsBackToMasterWithAConsoleLine)
         if (b != Mixer::kMasterBus) m.set_bus_volume_db(b, kNegInf);
     p.set_stream(constant_stream(1.0, 48000, 16384));
     p.play();
-    const auto out = render(m, 64);
-    EXPECT_NEAR(out[10], 0.5f, 1e-5f);
+    const auto out = render(m, 400);  // past the fade-in of a start that is not silent
+    EXPECT_NEAR(out[2 * 300], 0.5f, 1e-5f);
 }
 
 TEST(MixerVirtual, FramesAndPositionsFollowTheVirtualClockExactly)
@@ -263,6 +263,7 @@ TEST(MixerPlayback, LoopingStreamWrapsWithoutAGapAndNeverFinishes)
     int finished = 0;
     p.finished.connect([&] { ++finished; });
     p.play();
+    render(m, 300);  // the fade-in of a start that is not silent
     for (int i = 0; i < 20; ++i) {
         const auto out = render(m, 300);
         for (std::size_t j = 0; j < out.size(); ++j) ASSERT_NEAR(out[j], 0.5f, 1e-6f) << "render " << i << " " << j;
@@ -270,7 +271,7 @@ TEST(MixerPlayback, LoopingStreamWrapsWithoutAGapAndNeverFinishes)
     }
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(p.is_playing());
-    EXPECT_NEAR(p.playback_position(), std::fmod(20 * 300, 480) / 48000.0, 1e-9);
+    EXPECT_NEAR(p.playback_position(), std::fmod(21 * 300, 480) / 48000.0, 1e-9);
 }
 
 TEST(MixerPlayback, LoopingPositionWrapsInVirtualMode)
@@ -419,7 +420,7 @@ TEST(MixerVoices, PlayersBeyondTheVoiceLimitStaySilent)
     AudioPlayer late(m, "Effects");
     late.set_stream(constant_stream(1.0, 48000, 16384));
     late.play();
-    EXPECT_NEAR(render(m, 16)[4], 0.5f, 1e-5f);
+    EXPECT_NEAR(render(m, 300)[2 * 299], 0.5f, 1e-5f);
 }
 
 TEST(MixerVoices, ReusedVoiceStartsCleanForItsNewPlayer)

@@ -117,10 +117,10 @@ TEST(MixerVoiceRamps, AFreshVoiceIsTakenWhileAStoppedOneFadesOut)
     second.set_stream(constant_stream(2.0, 48000, 16384, true));
     second.play();
     const auto after = render(m, 1000);
-    // The new sound adds to the fading one instead of cutting it off.
-    EXPECT_GT(after[2 * 10], 0.9f);
+    // The new sound fades in beside the fading one instead of cutting it off.
+    EXPECT_GT(after[2 * 10], 0.45f);
     EXPECT_NEAR(before.back(), 0.5f, 1e-3f);
-    EXPECT_LT(largest_jump({}, {after.begin() + 2, after.end()}), 0.01f);  // after the onset
+    EXPECT_LT(largest_jump(before, after), 0.01f);
     EXPECT_NEAR(after.back(), 0.5f, 1e-3f);
 }
 
@@ -226,6 +226,15 @@ TEST(MixerVoiceRamps, RestartsAndVolumeChangesNeverCutAFadeShort)
              play_for(m, out);
          },
          kCue, 1},
+        {"the menu music started: a loop cut at a bar line begins loud", 48000,
+         [&](Mixer& m, AudioPlayer& p, std::vector<float>& out) {
+             p.stop();
+             render_into(m, out, 600);
+             p.set_stream(constant_stream(2.0, 48000, kCueLevel, true));
+             p.play();
+             play_for(m, out);
+         },
+         kCue, 1},
         {"a volume slider clicked from full to 10 %, short callbacks", 48000,
          [&](Mixer& m, AudioPlayer&, std::vector<float>& out) {
              m.set_bus_volume_db("Effects", -20.0f);
@@ -267,19 +276,15 @@ TEST(MixerVoiceRamps, RestartsAndVolumeChangesNeverCutAFadeShort)
     }
 }
 
-TEST(MixerVoiceRamps, APlaybackFromItsStartKeepsItsOwnOnset)
+TEST(MixerVoiceRamps, APlaybackThatStartsFromSilenceKeepsItsOwnOnset)
 {
-    // The attack of a hit belongs to the sound: only a start inside a stream fades in.
+    // The attack of a hit belongs to the sound: only a start that would jump is faded in.
+    const auto cue = cue_stream(1.0, 48000, kCueLevel, false, 0.002);
     Mixer m;
     m.open_external(48000, 0.0);
     AudioPlayer p(m, "Effects");
-    p.set_stream(constant_stream(1.0, 48000, kCueLevel));
+    p.set_stream(cue);
     p.play();
-    const auto out = render(m, 4);
-    EXPECT_FLOAT_EQ(out[0], kCue);
-    EXPECT_FLOAT_EQ(out[1], kCue);
-    p.stop();
-    render(m, 512);
-    p.play(0.5);
-    EXPECT_LT(render(m, 1)[0], 0.01f);
+    const auto out = render(m, 200);
+    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], cue->samples()[i] / 32768.0f) << i;
 }

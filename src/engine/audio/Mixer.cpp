@@ -25,6 +25,9 @@ constexpr int kMaxTails = 32;
 // Stops, pauses and volume changes of a voice fade over this long instead of jumping in one
 // sample, which would click.
 constexpr double kRampSeconds = 0.005;
+// A playback whose first frame is louder than this would start with a jump from silence (a loop
+// cut anywhere, a song started a frame late), so it fades in over the ramp instead.
+constexpr float kSilentOnset = 0.004f;
 
 double steady_seconds()
 {
@@ -74,8 +77,9 @@ struct VoiceRt {
     int tail_left = 0;
     int tail_off = 0;  // frames ahead of bp
     std::uint32_t tail_acc = 0;
-    bool stopping = false;  // the tail ends the playback
-    bool release = false;   // the tail of a stop is done: the reader goes at the next report
+    bool stopping = false;   // the tail ends the playback
+    bool release = false;    // the tail of a stop is done: the reader goes at the next report
+    bool new_onset = false;  // a new playback whose first frame is still to be looked at
     int source_rate = 0;
     std::int64_t length = 0;
     std::uint32_t acc = 0;  // fraction of a source frame, in units of 1/output rate
@@ -584,11 +588,9 @@ void Mixer::mix(float* out, int frames)
                 v.stopping = false;
                 v.release = false;
                 v.tail_left = 0;
-                v.gain = sh.gain;
-                // A start inside the stream fades in; one from its beginning keeps the sound's onset.
-                const bool inside = sh.pending_start > 0;
-                v.level = inside ? 0.0f : sh.gain;
-                v.ramp_left = inside ? ramp : 0;
+                v.gain = v.level = sh.gain;
+                v.ramp_left = 0;
+                v.new_onset = true;
             }
             if (v.stopping) continue;
             if (!v.paused && sh.paused && v.active && !v.ended) begin_tail(v, ramp, out_rate);
@@ -636,6 +638,15 @@ void Mixer::mix(float* out, int frames)
                 mix_tail(v, dst, n, out_rate);
                 if (v.stopping && v.tail_left == 0) v.release = true;
                 continue;
+            }
+            if (v.new_onset) {
+                v.new_onset = false;
+                if (v.bp >= v.bl) refill(v);
+                const float* f = v.buf.data() + 2 * v.bp;
+                if (v.bp < v.bl && std::max(std::abs(f[0]), std::abs(f[1])) > kSilentOnset) {
+                    v.level = 0.0f;
+                    v.ramp_left = ramp;
+                }
             }
             const int produced = v.ramp_left > 0 ? mix_voice_ramped(v, dst, s.voice_buf.data(), n, out_rate)
                                                  : mix_voice(v, dst, n, out_rate);
