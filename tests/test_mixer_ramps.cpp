@@ -139,21 +139,14 @@ TEST(MixerVoiceRamps, RestartsAndVolumeChangesNeverCutAFadeShort)
         int voices_after;   // playbacks the mixer still holds then
     };
     const auto play_for = [](Mixer& m, std::vector<float>& out) { render_into(m, out, 1200); };
+    const auto stop_then_play = [&](Mixer& m, AudioPlayer& p, std::vector<float>& out) {
+        p.stop();
+        p.play();
+        play_for(m, out);
+    };
     const Case cases[] = {
-        {"stop, then play at once", 48000,
-         [&](Mixer& m, AudioPlayer& p, std::vector<float>& out) {
-             p.stop();
-             p.play();
-             play_for(m, out);
-         },
-         kCue, 1},
-        {"stop, then play at once, resampled", 44100,
-         [&](Mixer& m, AudioPlayer& p, std::vector<float>& out) {
-             p.stop();
-             p.play();
-             play_for(m, out);
-         },
-         kCue, 1},
+        {"stop, then play at once", 48000, stop_then_play, kCue, 1},
+        {"stop, then play at once, resampled", 44100, stop_then_play, kCue, 1},
         {"stop, then play 2 ms later", 48000,
          [&](Mixer& m, AudioPlayer& p, std::vector<float>& out) {
              p.stop();
