@@ -3,6 +3,7 @@
 #include "engine/audio/AudioStream.hpp"
 #include "engine/audio/Mixer.hpp"
 #include "support/AudioFixtures.hpp"
+#include "support/MixerHelpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,12 @@ using engine::AudioPlayer;
 using engine::AudioStream;
 using engine::Mixer;
 namespace fx = audio_fixtures;
+using mixer_helpers::constant_stream;
+using mixer_helpers::render;
 
 namespace {
 
 constexpr float kNegInf = -std::numeric_limits<float>::infinity();
-
-std::shared_ptr<AudioStream> constant_stream(double seconds, int rate, std::int16_t value, bool loop = false,
-                                             int channels = 2)
-{
-    return AudioStream::from_pcm16(fx::constant_pcm16(static_cast<int>(std::lround(seconds * rate)), channels, value),
-                                   rate, channels, loop);
-}
-
-std::vector<float> render(Mixer& m, int frames)
-{
-    std::vector<float> out(2 * static_cast<std::size_t>(frames));
-    m.render(out.data(), frames);
-    return out;
-}
 
 // Silences every bus but the one named, so a test hears one bus alone.
 void solo(Mixer& m, const std::string& bus)
@@ -142,111 +131,6 @@ TEST(MixerBuses, BusesSumIntoMaster)
     for (float v : out) ASSERT_NEAR(v, expected, 1e-4f);
 }
 
-TEST(MixerBuses, VolumeChangeRampsOverOneBlockWithoutAJump)
-{
-    Mixer m;
-    m.open_external(48000, 0.0);
-    AudioPlayer p(m, "Music");
-    p.set_stream(constant_stream(1.0, 48000, 16384));
-    p.play();
-    render(m, 256);
-    m.set_bus_volume_db("Music", kNegInf);
-    const auto ramp = render(m, 256);
-    EXPECT_GT(ramp[0], 0.45f);  // the first frame is still near the old level
-    for (std::size_t i = 2; i < ramp.size(); i += 2) ASSERT_LE(ramp[i], ramp[i - 2]) << "frame " << i / 2;
-    EXPECT_LT(ramp[2 * 255 - 2], 0.01f);
-    for (float v : render(m, 256)) ASSERT_EQ(v, 0.0f);
-}
-
-// The largest change from one output sample to the next, over both channels.
-float largest_jump(const std::vector<float>& before, const std::vector<float>& after)
-{
-    std::vector<float> all = before;
-    all.insert(all.end(), after.begin(), after.end());
-    float jump = 0.0f;
-    for (std::size_t i = 2; i < all.size(); ++i) jump = std::max(jump, std::abs(all[i] - all[i - 2]));
-    return jump;
-}
-
-TEST(MixerVoiceRamps, StopPauseAndVolumeChangesFadeInsteadOfJumping)
-{
-    struct Case {
-        const char* name;
-        int rate;
-        std::function<void(AudioPlayer&)> change;
-        float level_after;  // the output once the change has taken effect
-    };
-    const Case cases[] = {
-        {"stop", 48000, [](AudioPlayer& p) { p.stop(); }, 0.0f},
-        {"stop, resampled", 44100, [](AudioPlayer& p) { p.stop(); }, 0.0f},
-        {"pause", 48000, [](AudioPlayer& p) { p.set_paused(true); }, 0.0f},
-        {"pause, resampled", 22050, [](AudioPlayer& p) { p.set_paused(true); }, 0.0f},
-        {"volume down", 48000, [](AudioPlayer& p) { p.set_volume_db(-40.0f); }, 0.0098f},
-        {"volume to silence", 44100, [](AudioPlayer& p) { p.set_volume_db(kNegInf); }, 0.0f},
-        {"resume", 48000,
-         [](AudioPlayer& p) {
-             p.set_paused(true);
-             p.set_paused(false);
-         },
-         0.98f},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Mixer m;
-        m.open_external(48000, 0.0);
-        AudioPlayer p(m, "Effects_pads_live");
-        p.set_stream(constant_stream(2.0, c.rate, 32112, true));
-        p.play();
-        const auto before = render(m, 300);
-        ASSERT_NEAR(before.back(), 0.98f, 1e-3f);
-        c.change(p);
-        const auto after = render(m, 1000);
-        // A jump of the whole level in one sample is the click; 5 ms of ramp makes it 0.004.
-        EXPECT_LT(largest_jump(before, after), 0.01f);
-        EXPECT_NEAR(after.back(), c.level_after, 1e-3f);
-        EXPECT_NEAR(after[2 * 10], 0.98f, 0.1f);  // the change has begun but is still near the start
-    }
-}
-
-TEST(MixerVoiceRamps, PauseDuringTheFadeResumesFromWhereItWas)
-{
-    Mixer m;
-    m.open_external(48000, 0.0);
-    AudioPlayer p(m, "Music");
-    p.set_stream(constant_stream(2.0, 48000, 32112, true));
-    p.play();
-    const auto before = render(m, 300);
-    p.set_paused(true);
-    const auto fading = render(m, 100);
-    p.set_paused(false);
-    const auto after = render(m, 600);
-    std::vector<float> fade_and_back = fading;
-    fade_and_back.insert(fade_and_back.end(), after.begin(), after.end());
-    EXPECT_LT(largest_jump(before, fade_and_back), 0.01f);
-    EXPECT_GT(fading.back(), 0.3f);  // it had not reached silence
-    EXPECT_NEAR(after.back(), 0.98f, 1e-3f);
-}
-
-TEST(MixerVoiceRamps, AFreshVoiceIsTakenWhileAStoppedOneFadesOut)
-{
-    Mixer m;
-    m.open_external(48000, 0.0);
-    auto first = std::make_unique<AudioPlayer>(m, "Effects");
-    first->set_stream(constant_stream(2.0, 48000, 16384, true));
-    first->play();
-    const auto before = render(m, 300);
-    first.reset();  // the voice is given back while it still sounds
-    AudioPlayer second(m, "Effects");
-    second.set_stream(constant_stream(2.0, 48000, 16384, true));
-    second.play();
-    const auto after = render(m, 1000);
-    // The new sound adds to the fading one instead of cutting it off.
-    EXPECT_GT(after[2 * 10], 0.9f);
-    EXPECT_NEAR(before.back(), 0.5f, 1e-3f);
-    EXPECT_LT(largest_jump({}, {after.begin() + 2, after.end()}), 0.01f);  // after the onset
-    EXPECT_NEAR(after.back(), 0.5f, 1e-3f);
-}
-
 TEST(MixerBuses, UnknownBusNameFallsBackToMasterWithAConsoleLine)
 {
     std::vector<std::string> lines;
@@ -262,8 +146,8 @@ TEST(MixerBuses, UnknownBusNameFallsBackToMasterWithAConsoleLine)
         if (b != Mixer::kMasterBus) m.set_bus_volume_db(b, kNegInf);
     p.set_stream(constant_stream(1.0, 48000, 16384));
     p.play();
-    const auto out = render(m, 64);
-    EXPECT_NEAR(out[10], 0.5f, 1e-5f);
+    const auto out = render(m, 400);  // past the fade-in of a start that is not silent
+    EXPECT_NEAR(out[2 * 300], 0.5f, 1e-5f);
 }
 
 TEST(MixerVirtual, FramesAndPositionsFollowTheVirtualClockExactly)
@@ -379,6 +263,7 @@ TEST(MixerPlayback, LoopingStreamWrapsWithoutAGapAndNeverFinishes)
     int finished = 0;
     p.finished.connect([&] { ++finished; });
     p.play();
+    render(m, 300);  // the fade-in of a start that is not silent
     for (int i = 0; i < 20; ++i) {
         const auto out = render(m, 300);
         for (std::size_t j = 0; j < out.size(); ++j) ASSERT_NEAR(out[j], 0.5f, 1e-6f) << "render " << i << " " << j;
@@ -386,7 +271,7 @@ TEST(MixerPlayback, LoopingStreamWrapsWithoutAGapAndNeverFinishes)
     }
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(p.is_playing());
-    EXPECT_NEAR(p.playback_position(), std::fmod(20 * 300, 480) / 48000.0, 1e-9);
+    EXPECT_NEAR(p.playback_position(), std::fmod(21 * 300, 480) / 48000.0, 1e-9);
 }
 
 TEST(MixerPlayback, LoopingPositionWrapsInVirtualMode)
@@ -415,13 +300,14 @@ TEST(MixerPlayback, ReplayRestartsFromTheStart)
     EXPECT_NEAR(p.playback_position(), 0.1, 1e-9);
     p.play();
     EXPECT_EQ(p.playback_position(), 0.0);
-    auto out = render(m, 4);
-    EXPECT_NEAR(out[0] * 32768.0f, 1.0f, 1e-3f);
-    EXPECT_NEAR(out[6] * 32768.0f, 4.0f, 1e-3f);
+    // The playback it replaces fades out over the first 5 ms; then only the new one sounds.
+    auto out = render(m, 300);
+    EXPECT_NEAR(out[2 * 260] * 32768.0f, 261.0f, 1e-3f);
+    EXPECT_NEAR(out[2 * 299] * 32768.0f, 300.0f, 1e-3f);
     p.play(0.05);
     EXPECT_NEAR(p.playback_position(), 0.05, 1e-9);
-    out = render(m, 1);
-    EXPECT_NEAR(out[0] * 32768.0f, 2401.0f, 1e-2f);
+    out = render(m, 300);
+    EXPECT_NEAR(out[2 * 299] * 32768.0f, 2700.0f, 1e-2f);
 }
 
 TEST(MixerPlayback, StopSilencesAndResetsPosition)
@@ -534,7 +420,7 @@ TEST(MixerVoices, PlayersBeyondTheVoiceLimitStaySilent)
     AudioPlayer late(m, "Effects");
     late.set_stream(constant_stream(1.0, 48000, 16384));
     late.play();
-    EXPECT_NEAR(render(m, 16)[4], 0.5f, 1e-5f);
+    EXPECT_NEAR(render(m, 300)[2 * 299], 0.5f, 1e-5f);
 }
 
 TEST(MixerVoices, ReusedVoiceStartsCleanForItsNewPlayer)
@@ -833,15 +719,18 @@ TEST(MixerOgg, RestartsSoundTheSameWhetherTheDecoderIsNewOrReused)
     m.open_external(48000, 0.0);
     AudioPlayer p(m, "Effects");
     p.set_stream(s);
+    // Each playback starts once the one before has faded out, so only its own sound is heard.
+    const auto restart = [&](double from) {
+        p.stop();
+        render(m, 512);
+        m.update();  // hands finished decoders back for the next playback
+        p.play(from);
+        return render(m, 2048);
+    };
     for (double from : {0.0, 0.5}) {
         SCOPED_TRACE(from);
-        p.play(from);
-        const auto first = render(m, 2048);
-        for (int round = 0; round < 4; ++round) {
-            m.update();  // hands finished decoders back for the next playback
-            p.play(from);
-            ASSERT_EQ(render(m, 2048), first) << "restart " << round;
-        }
+        const auto first = restart(from);
+        for (int round = 0; round < 4; ++round) ASSERT_EQ(restart(from), first) << "restart " << round;
     }
 }
 

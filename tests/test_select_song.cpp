@@ -1,13 +1,18 @@
 // Song selection on a headless game with custom song folders made in the test.
 #include "engine/Error.hpp"
+#include "engine/audio/AudioStream.hpp"
 #include "engine/ui/Button.hpp"
 #include "screens/SceneChanger.hpp"
 #include "screens/SelectSongScr.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_HelpScreen.hpp"
+#include "scripts/Audio.hpp"
 #include "scripts/SaveData.hpp"
+#include "support/AudioFixtures.hpp"
 #include "support/GameFixture.hpp"
 #include "support/SongFolderBuilder.hpp"
+
+#include <cmath>
 
 using test_support::GameFixture;
 using test_support::song_ini;
@@ -34,6 +39,28 @@ protected:
         frames(2);
         return dynamic_cast<SelectSongScr*>(game->current_screen());
     }
+    // A preview.ogg for each of the first songs, each its own tone, long enough not to loop while
+    // a test runs.
+    void give_previews(int songs)
+    {
+        SongFolderBuilder b(game->vars.user_path_root + "/songs");
+        for (int i = 0; i < songs; ++i) {
+            char dirname[16];
+            std::snprintf(dirname, sizeof dirname, "song%02d", i);
+            b.file(dirname, "preview.ogg", preview_bytes(i));
+        }
+    }
+    static const std::vector<std::uint8_t>& preview_bytes(int song)
+    {
+        static std::vector<std::vector<std::uint8_t>> made;
+        while (int(made.size()) <= song) {
+            const double hz = 220.0 + 110.0 * double(made.size());
+            made.push_back(audio_fixtures::encode_ogg_vorbis(
+                audio_fixtures::sine_float(kPreviewSeconds * 11025, 11025, 1, hz, 0.3), 11025, 1));
+        }
+        return made[std::size_t(song)];
+    }
+    static constexpr int kPreviewSeconds = 20;
 };
 
 TEST_F(SelectSongTest, TenSongsAtTheFirstPositionWrapInTheSlots)
@@ -243,4 +270,52 @@ TEST_F(SelectSongTest, HelpPagerOfThreePagesStepsAndClosesOnTheLast)
     EXPECT_EQ(closed, 1);
     help->action_close();
     EXPECT_EQ(closed, 1);
+}
+
+TEST_F(SelectSongTest, ThePreviewGoesOnThroughBandChoiceAndBackAndChangesWithTheSong)
+{
+    start(2);
+    give_previews(2);
+    game->vars.player["tutos"]["beforeselectsong"] = true;
+    open();
+    seconds(1.0);
+    ASSERT_TRUE(game->audio->preview_playing());
+    const auto stream = game->audio->preview_stream();
+    const double started = app->now() - game->audio->preview_position();
+    const auto heard_since_start = [&] { return app->now() - started; };
+
+    press("ui_accept");
+    ASSERT_EQ(after_change(), "SelectBandToPlay");
+    seconds(0.5);
+    press("ui_cancel");
+    ASSERT_EQ(after_change(), "SelectSongScr");
+    ASSERT_LT(heard_since_start(), kPreviewSeconds);  // so the position has not wrapped
+    // The very stream that played before, at the position it had come to, not started again.
+    EXPECT_EQ(game->audio->preview_stream().get(), stream.get());
+    EXPECT_TRUE(game->audio->preview_playing());
+    EXPECT_NEAR(game->audio->preview_position(), heard_since_start(), 0.05);
+
+    // Another song is another preview, from its beginning.
+    press("ui_down");
+    ASSERT_NE(game->audio->preview_stream().get(), stream.get());
+    EXPECT_TRUE(game->audio->preview_stream()->encoded_bytes() == preview_bytes(1));
+    EXPECT_LT(game->audio->preview_position(), 0.1);
+}
+
+TEST_F(SelectSongTest, StepsInAOneSongListAndARescanLeaveThePreviewPlaying)
+{
+    start(1);
+    give_previews(1);
+    SelectSongScr* s = open();
+    seconds(0.5);
+    const auto stream = game->audio->preview_stream();
+    ASSERT_NE(stream, nullptr);
+    const double started = app->now() - game->audio->preview_position();
+    press("ui_down");
+    press("ui_up");
+    s->rescan();
+    seconds(0.5);
+    EXPECT_EQ(game->audio->preview_stream().get(), stream.get());
+    EXPECT_NEAR(game->audio->preview_position(), app->now() - started, 0.05);
+    EXPECT_GT(game->audio->preview_position(), 1.0);
 }

@@ -510,7 +510,7 @@ void SelectSongScr::fill_slots()
     m_beatmap->visible = m_song && !m_song->beatmaker.empty();
     if (m_song) m_beatmap->text = "beatmap: " + m_song->beatmaker;
     m_cover->texture = m_song && m_song->cover ? m_song->cover : g.app.renderer().texture("assets/no_cover.jpg");
-    if (m_song && m_song->preview) g.audio->play_preview_song(m_song->preview);
+    if (m_song && m_song->preview) g.audio->play_preview_song(m_song->preview, m_mode + "/" + m_song->id);
 
     m_slots[4]->text = name_at(1);
     m_slots[5]->text = name_at(2);

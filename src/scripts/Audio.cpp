@@ -150,11 +150,15 @@ bool Audio::bgm_playing() const { return m_music->is_playing(); }
 
 double Audio::bgm_position() const { return m_music->playback_position(); }
 
-void Audio::play_preview_song(const std::shared_ptr<engine::AudioStream>& stream)
+void Audio::play_preview_song(const std::shared_ptr<engine::AudioStream>& stream, const std::string& song)
 {
-    if (stream && m_preview->stream() == stream && m_preview->is_playing()) return;
+    // Each look-up of a song makes a new stream of its preview, so coming back to the song under
+    // the cursor is known by the song and its sound, not by the stream object.
+    const auto& held = m_preview->stream();
+    if (stream && held && m_preview->is_playing() && song == m_preview_song && held->same_audio(*stream)) return;
     m_preview->stop();
     m_preview->set_stream(stream);
+    m_preview_song = stream ? song : std::string();
     if (stream) m_preview->play(0);
 }
 
@@ -162,6 +166,7 @@ void Audio::stop_preview_song()
 {
     m_preview->stop();
     m_preview->set_stream(nullptr);
+    m_preview_song.clear();
 }
 
 const std::shared_ptr<engine::AudioStream>& Audio::preview_stream() const { return m_preview->stream(); }

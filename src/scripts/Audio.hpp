@@ -42,7 +42,9 @@ public:
     int bgm_track() const { return m_bgm_index; }
     double bgm_position() const;
 
-    void play_preview_song(const std::shared_ptr<engine::AudioStream>& stream);
+    // `song` names whose preview it is. The same song's preview, already playing the same sound,
+    // goes on; anything else starts from its beginning.
+    void play_preview_song(const std::shared_ptr<engine::AudioStream>& stream, const std::string& song = {});
     void stop_preview_song();
     const std::shared_ptr<engine::AudioStream>& preview_stream() const;
     bool preview_playing() const;
@@ -73,6 +75,7 @@ private:
     std::vector<std::shared_ptr<engine::AudioStream>> m_bgm;
     std::unique_ptr<engine::AudioPlayer> m_music;
     std::unique_ptr<engine::AudioPlayer> m_preview;
+    std::string m_preview_song;
     int m_bgm_index = -1;
     std::future<DecodedCues> m_decoding;
 };

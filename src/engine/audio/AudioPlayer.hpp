@@ -26,7 +26,8 @@ public:
     const std::shared_ptr<AudioStream>& stream() const { return m_stream; }
 
     // Starts the stream at from_seconds (wrapped into a looping stream), from the start of the
-    // stream when it is already playing. Clears a pause.
+    // stream when it is already playing. Clears a pause. What played before fades out over a few
+    // milliseconds beside the new playback; a start that is not silent fades in as long.
     void play(double from_seconds = 0.0);
     void stop();
     // A paused player still counts as playing but does not advance.

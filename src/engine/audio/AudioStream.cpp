@@ -31,6 +31,15 @@ double AudioStream::length_seconds() const
     return m_sample_rate > 0 ? static_cast<double>(m_length_frames) / m_sample_rate : 0.0;
 }
 
+bool AudioStream::same_audio(const AudioStream& other) const
+{
+    if (this == &other) return true;
+    // The cheap fields first: streams of different songs almost always differ in length.
+    return m_kind == other.m_kind && m_loop == other.m_loop && m_sample_rate == other.m_sample_rate &&
+        m_channels == other.m_channels && m_length_frames == other.m_length_frames && m_bytes == other.m_bytes &&
+        m_samples == other.m_samples;
+}
+
 std::shared_ptr<AudioStream> AudioStream::from_ogg_vorbis(std::vector<std::uint8_t> bytes, bool loop,
                                                           std::string* error)
 {

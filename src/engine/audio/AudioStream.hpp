@@ -46,6 +46,10 @@ public:
     // The compressed bytes of a Vorbis stream (empty for PCM).
     const std::vector<std::uint8_t>& encoded_bytes() const { return m_bytes; }
 
+    // Whether the other stream plays the very same sound: the same data, rate, channels and loop.
+    // Two streams made from the same file are the same sound though they are two objects.
+    bool same_audio(const AudioStream& other) const;
+
     // A new decoder positioned at start_frame (wrapped into the stream when it loops). Made on the
     // caller's thread, so the audio thread never opens or seeks a decoder for a new playback.
     std::unique_ptr<StreamReader> open_reader(std::int64_t start_frame) const;

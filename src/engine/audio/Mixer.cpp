@@ -20,9 +20,14 @@ namespace {
 constexpr int kBlockFrames = 256;  // the mixer works in blocks of this many output frames
 constexpr int kChunkFrames = 512;  // frames decoded per read of a voice's stream
 constexpr int kMaxBuses = 16;
+// Spare voices on which a replaced playback fades out while its own voice starts the next one.
+constexpr int kMaxTails = 32;
 // Stops, pauses and volume changes of a voice fade over this long instead of jumping in one
 // sample, which would click.
 constexpr double kRampSeconds = 0.005;
+// A playback whose first frame is louder than this would start with a jump from silence (a loop
+// cut anywhere, a song started a frame late), so it fades in over the ramp instead.
+constexpr float kSilentOnset = 0.004f;
 
 double steady_seconds()
 {
@@ -72,8 +77,9 @@ struct VoiceRt {
     int tail_left = 0;
     int tail_off = 0;  // frames ahead of bp
     std::uint32_t tail_acc = 0;
-    bool stopping = false;  // the tail ends the playback
-    bool release = false;   // the tail of a stop is done: the reader goes at the next report
+    bool stopping = false;   // the tail ends the playback
+    bool release = false;    // the tail of a stop is done: the reader goes at the next report
+    bool new_onset = false;  // a new playback whose first frame is still to be looked at
     int source_rate = 0;
     std::int64_t length = 0;
     std::uint32_t acc = 0;  // fraction of a source frame, in units of 1/output rate
@@ -92,16 +98,19 @@ struct Mixer::State {
     std::mutex mutex;
     std::array<VoiceShared, kMaxVoices> shared;
     std::array<VoiceRt, kMaxVoices> rt;
+    std::array<VoiceRt, kMaxTails> tails;                // audio thread only
     std::array<AudioPlayer*, kMaxVoices> players{};      // main thread only
     std::vector<std::unique_ptr<StreamReader>> retired;  // freed by the main thread
     std::vector<std::unique_ptr<StreamReader>> to_free;  // main thread's side of `retired`
     std::uint64_t serial_counter = 0;
+    int active_voices = 0;  // published under the lock
 
     int bus_count = 0;  // the last bus is Master
     std::array<float, kMaxBuses> bus_db{};
-    std::array<float, kMaxBuses> bus_gain{};       // set by the main thread
-    std::array<float, kMaxBuses> bus_gain_rt{};    // audio thread's copy, ramped per block
-    std::array<float, kMaxBuses> bus_gain_next{};  // audio thread's target for this callback
+    std::array<float, kMaxBuses> bus_gain{};         // set by the main thread
+    std::array<float, kMaxBuses> bus_gain_rt{};      // the audio thread's gain now
+    std::array<float, kMaxBuses> bus_gain_target{};  // where bus_gain_rt ramps to
+    std::array<int, kMaxBuses> bus_ramp_left{};      // frames until it gets there
     std::array<std::vector<float>, kMaxBuses> bus_buf;
     std::array<bool, kMaxBuses> bus_used{};
 
@@ -131,6 +140,10 @@ struct Mixer::State {
         retired.clear();
     }
     void free_collected() { to_free.clear(); }
+
+    // Audio thread, with the lock held: a voice about to take up a new playback lets the one it
+    // had fade out on a spare voice, so a restart never cuts the fade short.
+    void hand_over_tail(VoiceRt& v, int ramp_frames, std::uint32_t out_rate);
 };
 
 namespace {
@@ -349,12 +362,57 @@ int mix_voice_ramped(VoiceRt& v, float* dst, float* tmp, int n, std::uint32_t ou
     return produced;
 }
 
+// Moves a gain one frame toward its target; the last frame of the ramp lands on it exactly.
+inline float step_gain(float& gain, float target, int& left)
+{
+    if (left > 0) {
+        gain += (target - gain) / static_cast<float>(left);
+        --left;
+    }
+    return gain;
+}
+
+// The same over n frames at once, for a bus that had nothing to mix.
+void skip_gain(float& gain, float target, int& left, int n)
+{
+    if (left <= n) {
+        gain = target;
+        left = 0;
+        return;
+    }
+    gain += (target - gain) * static_cast<float>(n) / static_cast<float>(left);
+    left -= n;
+}
+
 std::vector<std::string> standard_buses()
 {
     return {"Music", "Effects", "Music_live", "Effects_pads_live", "Skills_live"};
 }
 
 }  // namespace
+
+void Mixer::State::hand_over_tail(VoiceRt& v, int ramp_frames, std::uint32_t out_rate)
+{
+    if (!v.active || !v.reader) return;
+    if (!v.paused && !v.stopping) {
+        if (v.ended) return;
+        begin_tail(v, ramp_frames, out_rate);
+    }
+    if (v.tail_left == 0) return;  // already silent
+    // A free spare voice, else the one closest to the end of its fade.
+    VoiceRt* spare = &tails[0];
+    for (VoiceRt& t : tails) {
+        if (!t.active) {
+            spare = &t;
+            break;
+        }
+        if (t.tail_left < spare->tail_left) spare = &t;
+    }
+    retire(std::move(spare->reader));
+    *spare = std::move(v);
+    spare->stopping = true;
+    spare->release = false;
+}
 
 Mixer::Mixer() : Mixer(standard_buses()) {}
 
@@ -366,12 +424,12 @@ Mixer::Mixer(std::vector<std::string> bus_names) : m_bus_names(std::move(bus_nam
     auto& s = *m_state;
     s.bus_count = static_cast<int>(m_bus_names.size());
     for (int b = 0; b < kMaxBuses; ++b) {
-        s.bus_gain[b] = s.bus_gain_rt[b] = s.bus_gain_next[b] = 1.0f;
+        s.bus_gain[b] = s.bus_gain_rt[b] = s.bus_gain_target[b] = 1.0f;
         s.bus_buf[b].assign(2 * kBlockFrames, 0.0f);
     }
     s.voice_buf.assign(2 * kBlockFrames, 0.0f);
-    s.retired.reserve(2 * kMaxVoices);
-    s.to_free.reserve(2 * kMaxVoices);
+    s.retired.reserve(2 * (kMaxVoices + kMaxTails));
+    s.to_free.reserve(2 * (kMaxVoices + kMaxTails));
     s.ended_now.reserve(kMaxVoices);
 }
 
@@ -511,6 +569,7 @@ void Mixer::mix(float* out, int frames)
                 }
             }
             if (sh.pending) {
+                s.hand_over_tail(v, ramp, out_rate);
                 s.retire(std::move(v.reader));
                 v.reader = std::move(sh.pending);
                 v.active = true;
@@ -529,8 +588,9 @@ void Mixer::mix(float* out, int frames)
                 v.stopping = false;
                 v.release = false;
                 v.tail_left = 0;
-                v.ramp_left = 0;
                 v.gain = v.level = sh.gain;
+                v.ramp_left = 0;
+                v.new_onset = true;
             }
             if (v.stopping) continue;
             if (!v.paused && sh.paused && v.active && !v.ended) begin_tail(v, ramp, out_rate);
@@ -549,8 +609,20 @@ void Mixer::mix(float* out, int frames)
             }
             v.bus = sh.bus;
         }
-        for (int b = 0; b < buses; ++b) s.bus_gain_next[b] = s.bus_gain[b];
+        for (int b = 0; b < buses; ++b)
+            if (s.bus_gain[b] != s.bus_gain_target[b]) {
+                s.bus_gain_target[b] = s.bus_gain[b];
+                s.bus_ramp_left[b] = ramp;
+            }
     }
+    const auto bus_out = [&s](int bus, int n) {
+        float* dst = s.bus_buf[bus].data();
+        if (!s.bus_used[bus]) {
+            std::fill_n(dst, 2 * n, 0.0f);
+            s.bus_used[bus] = true;
+        }
+        return dst;
+    };
 
     int done = 0;
     while (done < frames) {
@@ -561,37 +633,49 @@ void Mixer::mix(float* out, int frames)
             if (!v.active || (v.ended && v.tail_left == 0)) continue;
             const bool held = v.paused || v.stopping;
             if (held && v.tail_left == 0) continue;
-            float* dst = s.bus_buf[v.bus].data();
-            if (!s.bus_used[v.bus]) {
-                std::fill_n(dst, 2 * n, 0.0f);
-                s.bus_used[v.bus] = true;
-            }
+            float* dst = bus_out(v.bus, n);
             if (held) {
                 mix_tail(v, dst, n, out_rate);
                 if (v.stopping && v.tail_left == 0) v.release = true;
                 continue;
             }
+            if (v.new_onset) {
+                v.new_onset = false;
+                if (v.bp >= v.bl) refill(v);
+                const float* f = v.buf.data() + 2 * v.bp;
+                if (v.bp < v.bl && std::max(std::abs(f[0]), std::abs(f[1])) > kSilentOnset) {
+                    v.level = 0.0f;
+                    v.ramp_left = ramp;
+                }
+            }
             const int produced = v.ramp_left > 0 ? mix_voice_ramped(v, dst, s.voice_buf.data(), n, out_rate)
                                                  : mix_voice(v, dst, n, out_rate);
             v.advance_end = static_cast<double>(s.frames_rt + produced);
         }
+        for (VoiceRt& t : s.tails) {
+            if (!t.active || t.tail_left == 0) continue;
+            mix_tail(t, bus_out(t.bus, n), n, out_rate);
+        }
 
-        // Sum the buses into Master; a changed volume ramps over the block instead of clicking.
+        // Sum the buses into Master; a changed volume ramps over the same few milliseconds as a
+        // voice's, however short the device's callbacks are.
         float* o = out + 2 * done;
         std::fill_n(o, 2 * n, 0.0f);
         const int master = buses - 1;
-        const float inv_n = 1.0f / static_cast<float>(n);
         for (int b = 0; b < master; ++b) {
-            const float g0 = s.bus_gain_rt[b];
-            const float g1 = s.bus_gain_next[b];
-            s.bus_gain_rt[b] = g1;
-            if (!s.bus_used[b]) continue;
+            float& g = s.bus_gain_rt[b];
+            const float target = s.bus_gain_target[b];
+            int& left = s.bus_ramp_left[b];
+            if (!s.bus_used[b]) {
+                skip_gain(g, target, left, n);
+                continue;
+            }
             const float* src = s.bus_buf[b].data();
-            if (g0 == g1) {
-                for (int j = 0; j < 2 * n; ++j) o[j] += src[j] * g1;
+            if (left == 0) {
+                for (int j = 0; j < 2 * n; ++j) o[j] += src[j] * g;
             } else {
                 for (int j = 0; j < n; ++j) {
-                    const float g = g0 + (g1 - g0) * (j + 1) * inv_n;
+                    step_gain(g, target, left);
                     o[2 * j] += src[2 * j] * g;
                     o[2 * j + 1] += src[2 * j + 1] * g;
                 }
@@ -601,11 +685,10 @@ void Mixer::mix(float* out, int frames)
             const float* src = s.bus_buf[master].data();
             for (int j = 0; j < 2 * n; ++j) o[j] += src[j];
         }
-        const float m0 = s.bus_gain_rt[master];
-        const float m1 = s.bus_gain_next[master];
-        s.bus_gain_rt[master] = m1;
+        float& mg = s.bus_gain_rt[master];
+        int& mleft = s.bus_ramp_left[master];
         for (int j = 0; j < n; ++j) {
-            const float g = m0 == m1 ? m1 : m0 + (m1 - m0) * (j + 1) * inv_n;
+            const float g = step_gain(mg, s.bus_gain_target[master], mleft);
             o[2 * j] = std::clamp(o[2 * j] * g, -1.0f, 1.0f);
             o[2 * j + 1] = std::clamp(o[2 * j + 1] * g, -1.0f, 1.0f);
         }
@@ -616,6 +699,14 @@ void Mixer::mix(float* out, int frames)
     {
         // Report positions and ends.
         std::lock_guard lock(s.mutex);
+        int active = 0;
+        for (VoiceRt& t : s.tails) {
+            if (t.active && t.tail_left == 0) {
+                s.retire(std::move(t.reader));
+                t.active = false;
+            }
+            active += t.active ? 1 : 0;
+        }
         for (int i = 0; i < kMaxVoices; ++i) {
             VoiceRt& v = s.rt[i];
             VoiceShared& sh = s.shared[i];
@@ -629,6 +720,7 @@ void Mixer::mix(float* out, int frames)
                 if (sh.serial == v.serial) sh.serial = 0;
                 continue;
             }
+            if (!v.ended || v.tail_left > 0) ++active;
             sh.serial = v.serial;
             sh.ended = v.ended;
             sh.source_end = v.source_frame + static_cast<double>(v.acc) / out_rate;
@@ -636,6 +728,7 @@ void Mixer::mix(float* out, int frames)
             sh.advance_end = v.advance_end;
         }
         s.frames_mixed = s.frames_rt;
+        s.active_voices = active;
         if (s.interpolate) s.render_time = s.clock();
         s.rendered = true;
     }
@@ -702,6 +795,12 @@ double Mixer::device_latency_seconds() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->latency_frames / m_rate;
+}
+
+int Mixer::active_voices() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->active_voices;
 }
 
 std::uint64_t Mixer::frames_mixed() const

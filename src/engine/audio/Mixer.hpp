@@ -66,6 +66,8 @@ public:
     double device_latency_seconds() const;
     int output_rate() const { return m_rate; }
     std::uint64_t frames_mixed() const;
+    // Playbacks the last mix held: playing, paused, or fading out after a stop or a restart.
+    int active_voices() const;
     // The monotonic clock (seconds) used to make positions smooth between device callbacks.
     void set_clock(std::function<double()> now_seconds);
 
