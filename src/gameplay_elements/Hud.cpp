@@ -181,12 +181,15 @@ void Hud::build()
     pause_title->width = 520;
     pause_title->position = {380, 240};
     static const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
+    const int diff = std::clamp(m_stage.difficulty(), 0, 3);
     auto* pause_song = m_pause_panel->add<Label>(
         "Song",
-        services.vars.song_to_play_data.name + "  \u00B7  " + kDiffNames[std::clamp(m_stage.difficulty(), 0, 3)], 20);
+        services.vars.song_to_play_data.name + "  \u00B7  " + text_of(tr, Functions::difficulty_key(diff), kDiffNames[diff]),
+        20);
     pause_song->align = Align::Center;
-    pause_song->width = 520;
-    pause_song->position = {380, 312};
+    pause_song->width = 480;
+    pause_song->max_lines = 1;
+    pause_song->position = {400, 312};
     pause_song->color = {255, 200, 230, 255};
     auto* cont = hud_button(r, m_pause_panel, "Continue", text_of(tr, "CONTINUE", "Continue"), {410, 380}, {220, 62});
     cont->pressed.connect(*this, [this] { continue_live(); });

@@ -71,10 +71,9 @@ LiveReward LiveClearedRewards::compute(const player_record::BandCards& band, int
     }
     r.member_bonus = 10 * int(r.member_cards.size());
     r.attribute_bonus = 10 * int(r.attribute_cards.size());
-    static const char* titles[4] = {"Easy", "Medium", "Hard", "Pro"};
     static const int percents[4] = {10, 30, 50, 100};
     int d = std::clamp(diff, 0, 3);
-    r.difficulty_title = titles[d];
+    r.difficulty_key = Functions::difficulty_key(d);
     r.difficulty_bonus = percents[d];
     r.speed_bonus = speed_bonus_for(velocity);
     r.total_bonus = r.member_bonus + r.attribute_bonus + r.difficulty_bonus + r.speed_bonus;
@@ -136,7 +135,9 @@ void LiveClearedRewards::ready()
     thumbs(attrib, r.attribute_cards);
     value(attrib, "Percent", percent(std::to_string(r.attribute_bonus)), {440, 16});
     auto* diff = panel("DifficultyBonus", {50, 460}, {270, 110}, g.tr("DIFFICULTY_BONUS"));
-    value(diff, "Title", r.difficulty_title, {24, 56}, 26);
+    auto* diff_name = value(diff, "Title", g.tr(r.difficulty_key), {24, 56}, 26);
+    diff_name->width = 118;
+    diff_name->max_lines = 1;
     value(diff, "Percent", percent(Functions::zero_fill(r.difficulty_bonus, 2)), {150, 56}, 26);
     auto* speed = panel("SpeedBonus", {340, 460}, {270, 110}, g.tr("SPEED_BONUS"));
     value(speed, "Percent", percent(Functions::zero_fill(r.speed_bonus, 2)), {24, 56}, 26);
