@@ -18,6 +18,7 @@ TextBox Label::text_box() const
     TextBox box;
     box.width = width;
     box.max_lines = width > 0 ? max_lines : 1;
+    box.height = box.max_lines == 1 ? 0 : height;
     box.min_font_size = min_font_size > 0 ? min_font_size : std::max(kMinReadableSize, font_size * 2 / 3);
     box.ellipsis = !(marquee && box.max_lines == 1);
     return box;
@@ -25,7 +26,7 @@ TextBox Label::text_box() const
 
 const FittedText& Label::fitted(Renderer& r) const
 {
-    FitKey key{text, font_size, max_lines, min_font_size, width, bold, marquee};
+    FitKey key{text, font_size, max_lines, min_font_size, width, height, bold, marquee};
     if (!m_fit_valid || !(key == m_fit_key)) {
         m_fit = fit_text(r, text, font_size, bold, text_box());
         m_fit_key = std::move(key);
@@ -37,6 +38,7 @@ const FittedText& Label::fitted(Renderer& r) const
 Rect Label::box_rect(Renderer& r) const
 {
     if (width <= 0) return drawn_rect(r);
+    if (height > 0 && max_lines != 1) return {0, 0, width, height};
     const float lines = max_lines > 0 ? float(max_lines) : 1000.f;
     return {0, 0, width, lines * float(r.line_height(font_size, bold))};
 }
@@ -92,14 +94,12 @@ void Label::draw(Renderer& r, const Transform2D& xf, float opacity) const
             return;
         }
         if (!f.overflows) {
-            r.text(at * Transform2D::make({d.x, d.y}, 0, {1, 1}), shown, f.font_size, c, opacity, Align::Left,
-                   bold, 0);
+            r.text(at * Transform2D::make({d.x, d.y}, 0, {1, 1}), shown, f.font_size, c, opacity, Align::Left, bold, 0);
             return;
         }
         ClipState clip = push_clip(r, transformed_bounds(at, {0, d.y - 2, width, f.size.y + 4}));
         const float dx = -scroll_offset(f.size.x - width);
-        r.text(at * Transform2D::make({dx, d.y}, 0, {1, 1}), shown, f.font_size, c, opacity, Align::Left, bold,
-               0);
+        r.text(at * Transform2D::make({dx, d.y}, 0, {1, 1}), shown, f.font_size, c, opacity, Align::Left, bold, 0);
         pop_clip(r, clip);
     };
     if (shadow.a) put(xf * Transform2D::make({2, 2}, 0, {1, 1}), shadow);

@@ -43,6 +43,8 @@ public:
     // With a box: at most this many lines (0: as many as the text needs). A text that needs more
     // is shrunk down to min_font_size and then cut with an ellipsis.
     int max_lines = 0;
+    // With a box of wrapped lines: > 0 bounds the box's height instead of a count of lines.
+    float height = 0;
     // The floor of the shrinking; 0: two thirds of font_size, but never below kMinReadableSize.
     int min_font_size = 0;
     // One line in a box: a text too wide scrolls to and fro inside the box instead of being cut.
@@ -68,7 +70,7 @@ private:
     struct FitKey {
         std::string text;
         int font_size = 0, max_lines = 0, min_font_size = 0;
-        float width = 0;
+        float width = 0, height = 0;
         bool bold = false, marquee = false;
         bool operator==(const FitKey&) const = default;
     };

@@ -13,6 +13,7 @@ namespace {
 struct Walk {
     Renderer& r;
     std::vector<DrawnText>& out;
+    std::vector<Rect> panels;  // in drawing order
 
     void add(DrawnText t, const Transform2D& xf, Rect local_box, Rect local_drawn, const Rect& clip)
     {
@@ -21,6 +22,13 @@ struct Walk {
         t.clip = clip;
         const Rect shown = rect_intersection(t.drawn, clip);
         if (shown.w <= 0 || shown.h <= 0) return;
+        const Vec2 anchor{t.drawn.x + 2, t.drawn.y + std::min(t.drawn.h / 2, 8.f)};
+        for (auto it = panels.rbegin(); it != panels.rend(); ++it)
+            if (it->contains(anchor)) {
+                t.on_panel = true;
+                t.panel = *it;
+                break;
+            }
         out.push_back(std::move(t));
     }
 
@@ -29,6 +37,8 @@ struct Walk {
         if (!node.visible) return;
         const std::string here = path.empty() ? node.name() : path + "/" + node.name();
         if (node.global_opacity() > 0) {
+            if (auto* patch = dynamic_cast<const NinePatch*>(&node); patch && patch->size.x > 0 && patch->size.y > 0)
+                panels.push_back(transformed_bounds(patch->global_transform(), {0, 0, patch->size.x, patch->size.y}));
             if (auto* label = dynamic_cast<const Label*>(&node);
                 label && !label->text.empty() && label->visible_characters != 0 && label->color.a > 0) {
                 DrawnText t;
@@ -82,7 +92,7 @@ std::vector<DrawnText> drawn_texts(const Node* root, Renderer& r)
     std::vector<DrawnText> out;
     if (!root) return out;
     const Vec2 stage = r.logical_size();
-    Walk{r, out}.visit(*root, {}, {0, 0, stage.x, stage.y});
+    Walk{r, out, {}}.visit(*root, {}, {0, 0, stage.x, stage.y});
     return out;
 }
 

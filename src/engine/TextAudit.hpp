@@ -22,6 +22,9 @@ struct DrawnText {
     Rect box;              // on the stage; the clip (or the stage) when it has no box of its own
     Rect drawn;            // on the stage
     Rect clip;             // what drawing is cut to: the stage, narrowed by clipping controls
+    // The panel the text sits on: the topmost panel drawn before it under the text's first letters.
+    bool on_panel = false;
+    Rect panel;
 };
 
 // Every text under `root` that is drawn and shows at least in part, in drawing order.

@@ -26,6 +26,7 @@ struct Measure {
         Vec2 s = size(text, font_size);
         if (out) *out = s;
         if (box.max_lines == 1) return s.x <= box.width + kSlack;
+        if (box.height > 0) return s.y <= box.height + kSlack;
         if (box.max_lines <= 0) return true;
         const float line = float(r.line_height(font_size, bold));
         // The last wrapped line may be a little shorter than a full line step.

@@ -14,8 +14,9 @@ class Renderer;
 inline constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 struct TextBox {
-    float width = 0;    // > 0: the width the text must keep within; 0: no limit
-    int max_lines = 1;  // 1: one line; > 1: wrapped within `width` on at most this many lines; 0: any number
+    float width = 0;        // > 0: the width the text must keep within; 0: no limit
+    int max_lines = 1;      // 1: one line; > 1: wrapped within `width` on at most this many lines; 0: any number
+    float height = 0;       // > 0 with wrapped lines: the height the wrapped block must keep within
     int min_font_size = 0;  // the floor of the shrinking; 0 or above the size: never shrunk
     bool ellipsis = true;   // cut what still does not fit at the floor (false: leave it whole, for a marquee)
 };

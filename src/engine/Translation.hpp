@@ -43,6 +43,8 @@ public:
 
     std::string tr(std::string_view key) const;
     bool has(std::string_view key) const;
+    // Every key of the tables, in no particular order.
+    std::vector<std::string> keys() const;
     // tr() with %s, %d and %% filled in order.
     std::string tr_format(std::string_view key, std::initializer_list<std::string> values) const;
 

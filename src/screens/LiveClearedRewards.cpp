@@ -96,6 +96,8 @@ void LiveClearedRewards::ready()
     auto* song = add<Label>("Song", g.vars.song_to_play_data.name, 34);
     song->bold = true;
     song->position = {50, 24};
+    song->width = 1180;
+    song->max_lines = 1;
     auto* heading = add<Label>("Heading", g.tr("REWARDS_TITLE"), 22);
     heading->position = {50, 70};
     heading->color = {255, 190, 225, 255};
@@ -130,8 +132,14 @@ void LiveClearedRewards::ready()
     value(members, "Percent", percent(std::to_string(r.member_bonus)), {440, 16});
     std::string attr = g.vars.story_events.value(std::to_string(g.vars.current_event), Json::object())
                            .value("attribute_bonus", std::string());
-    if (!attr.empty()) attr[0] = char(std::toupper(static_cast<unsigned char>(attr[0])));
-    auto* attrib = panel("AttributeBonus", {50, 285}, {560, 160}, g.tr("ATTRIBUTE_BONUS") + " " + attr);
+    std::string attr_key = "ATTR_" + attr;
+    std::transform(attr_key.begin(), attr_key.end(), attr_key.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    if (g.translation.has(attr_key)) attr = g.tr(attr_key);
+    else if (!attr.empty()) attr[0] = char(std::toupper(static_cast<unsigned char>(attr[0])));
+    auto* attrib =
+        panel("AttributeBonus", {50, 285}, {560, 160},
+              attr.empty() ? g.tr("ATTRIBUTE_BONUS") : g.translation.tr_format("ATTRIBUTE_BONUS_NAMED", {attr}));
     thumbs(attrib, r.attribute_cards);
     value(attrib, "Percent", percent(std::to_string(r.attribute_bonus)), {440, 16});
     auto* diff = panel("DifficultyBonus", {50, 460}, {270, 110}, g.tr("DIFFICULTY_BONUS"));
