@@ -6,7 +6,12 @@
 #include "engine/Drawables.hpp"
 #include "engine/TextAudit.hpp"
 #include "engine/audio/AudioStream.hpp"
+#include "engine/ui/Button.hpp"
+#include "screens/AlbumCards.hpp"
+#include "screens/EditBand.hpp"
 #include "screens/UniversalErrorMsg.hpp"
+#include "screens/element_CardsViewer.hpp"
+#include "scripts/CardCollection.hpp"
 #include "scripts/Cards.hpp"
 #include "scripts/SaveData.hpp"
 #include "support/CaseNames.hpp"
@@ -269,7 +274,9 @@ protected:
             data.push_back(card.value("name", std::string()));
             data.push_back(card.value("name_card", std::string()));
         }
-        for (const auto& [id, band] : Cards::bands().items()) data.push_back(band.value("name", std::string()));
+        // A band without a name ("unk") is named by the table, so its placeholder is no data.
+        for (const auto& [id, band] : Cards::bands().items())
+            if (id != "unk") data.push_back(band.value("name", std::string()));
         for (const auto& entry : fs::directory_iterator(fs::path(ENCORE_SOURCE_DIR) / "res/live_songs")) {
             std::ifstream in(entry.path() / "song.ini");
             std::string line;
@@ -292,6 +299,51 @@ TEST_P(ScreenTexts, EveryScreenKeepsItsTextsInTheirBoxes)
         EXPECT_FALSE(texts.empty()) << name << " draws no text";
         for (const std::string& fault : fit_faults(texts, stage)) ADD_FAILURE() << name << ": " << fault;
     });
+}
+
+// The panels a player opens over the band and album screens: the details of every card, the band's
+// details with a member of every kind, and a band with empty slots.
+TEST_P(ScreenTexts, CardAndBandPanelsKeepTheirTextsInTheLanguage)
+{
+    start();
+    if (HasFatalFailure()) return;
+    const engine::Vec2 stage = app->renderer().logical_size();
+    const bool es = std::string(GetParam().locale) == "es";
+    const SpanishTexts spanish(game->translation, data_texts());
+    auto check = [&](const std::string& what) {
+        const std::vector<DrawnText> texts = drawn();
+        for (const std::string& fault : fit_faults(texts, stage)) ADD_FAILURE() << what << ": " << fault;
+        if (!es) return;
+        for (const DrawnText& t : texts) {
+            if (shown_as_data(t)) continue;
+            EXPECT_TRUE(spanish.accepts(t.source)) << what << ": " << t.path << " shows \"" << t.source << "\"";
+        }
+    };
+    for (const auto& [id, card] : Cards::cards().items()) card_collection::add_to_album(game->vars.player, id);
+    auto* album = open<AlbumCards>("AlbumCards");
+    ASSERT_NE(album, nullptr);
+    element_CardsViewer* viewer = album->viewer();
+    album->my_cards_button()->pressed.emit();
+    frames(2);
+    for (std::size_t i = 0; i < viewer->listed().size(); ++i) {
+        viewer->card_button(i)->pressed.emit();
+        frames(30);
+        check("details of " + viewer->listed()[i]);
+        viewer->cancel_details();
+        frames(30);
+    }
+
+    auto* band = open<EditBand>("EditBand");
+    ASSERT_NE(band, nullptr);
+    band->show_band_info();
+    seconds(1);
+    check("band details");
+    band->hide_band_info();
+    seconds(1);
+    game->vars.player["bands"][0] = Json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    band = open<EditBand>("EditBand");
+    ASSERT_NE(band, nullptr);
+    check("a band with empty slots");
 }
 
 TEST_P(ScreenTexts, TheMessageBoxHoldsEveryMessageOfTheTable)

@@ -153,9 +153,10 @@ void EventGifts::refresh()
     const long long total = player_record::event_points(p);
     m_total->text = std::to_string(total);
     m_bar->size.x = kBarWidth * float(std::clamp<long long>(total, 0, kBarRange)) / float(kBarRange);
+    // The thresholds come from the labels as written, whatever language the buttons show them in.
     for (int i = 0; i < kGifts; ++i)
-        m_thresholds[std::size_t(i)] =
-            story_event::threshold_from_label(m_buttons[std::size_t(i)]->text).value_or(story_event::kMaxEventPoints);
+        m_thresholds[std::size_t(i)] = story_event::threshold_from_label(threshold_labels()[std::size_t(i)])
+                                           .value_or(story_event::kMaxEventPoints);
     enable_gifts();
     story_event::cap_event_points(p);
     focus_first();

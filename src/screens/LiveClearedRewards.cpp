@@ -132,11 +132,7 @@ void LiveClearedRewards::ready()
     value(members, "Percent", percent(std::to_string(r.member_bonus)), {440, 16});
     std::string attr = g.vars.story_events.value(std::to_string(g.vars.current_event), Json::object())
                            .value("attribute_bonus", std::string());
-    std::string attr_key = "ATTR_" + attr;
-    std::transform(attr_key.begin(), attr_key.end(), attr_key.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    if (g.translation.has(attr_key)) attr = g.tr(attr_key);
-    else if (!attr.empty()) attr[0] = char(std::toupper(static_cast<unsigned char>(attr[0])));
+    if (!attr.empty()) attr = Cards(g.translation).attribute_title(attr);
     auto* attrib =
         panel("AttributeBonus", {50, 285}, {560, 160},
               attr.empty() ? g.tr("ATTRIBUTE_BONUS") : g.translation.tr_format("ATTRIBUTE_BONUS_NAMED", {attr}));
