@@ -9,10 +9,14 @@
 #include "engine/ui/Button.hpp"
 #include "screens/AlbumCards.hpp"
 #include "screens/EditBand.hpp"
+#include "screens/Gacha.hpp"
+#include "screens/Store.hpp"
 #include "screens/UniversalErrorMsg.hpp"
 #include "screens/element_CardsViewer.hpp"
+#include "screens/element_StoreItem.hpp"
 #include "scripts/CardCollection.hpp"
 #include "scripts/Cards.hpp"
+#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 #include "support/CaseNames.hpp"
 #include "support/GameFixture.hpp"
@@ -344,6 +348,30 @@ TEST_P(ScreenTexts, CardAndBandPanelsKeepTheirTextsInTheLanguage)
     band = open<EditBand>("EditBand");
     ASSERT_NE(band, nullptr);
     check("a band with empty slots");
+
+    // The questions before spending: every item of the store and both card draws.
+    player_record::set_holding(game->vars.player, player_record::Holding::StarCoins, 99999999);
+    player_record::set_holding(game->vars.player, player_record::Holding::GachaStickers, 99999999);
+    auto* store = open<Store>("Store");
+    ASSERT_NE(store, nullptr);
+    for (const char* section : {"star_coins", "gacha_stickers"})
+        for (element_StoreItem* item : store->items(section)) {
+            item->pressed.emit();
+            frames(2);
+            ASSERT_TRUE(store->confirmation_shown()) << item->item_type;
+            check(std::string("buying ") + item->item_type);
+            press("ui_cancel");
+        }
+    auto* gacha = open<Gacha>("Gacha");
+    ASSERT_NE(gacha, nullptr);
+    for (const char* kind : {"simple", "special"}) {
+        gacha->choose_kind(kind);
+        frames(2);
+        ASSERT_TRUE(gacha->confirmation_shown()) << kind;
+        check(std::string("a draw: ") + kind);
+        gacha->cancel();
+        frames(2);
+    }
 }
 
 TEST_P(ScreenTexts, TheMessageBoxHoldsEveryMessageOfTheTable)
