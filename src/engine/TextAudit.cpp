@@ -37,8 +37,12 @@ struct Walk {
         if (!node.visible) return;
         const std::string here = path.empty() ? node.name() : path + "/" + node.name();
         if (node.global_opacity() > 0) {
-            if (auto* patch = dynamic_cast<const NinePatch*>(&node); patch && patch->size.x > 0 && patch->size.y > 0)
-                panels.push_back(transformed_bounds(patch->global_transform(), {0, 0, patch->size.x, patch->size.y}));
+            // A text on a panel keeps off its rim, not only inside its outer edge.
+            if (auto* patch = dynamic_cast<const NinePatch*>(&node); patch && patch->size.x > 0 && patch->size.y > 0) {
+                const float rim = std::min(float(patch->margin) / 3, 8.f);
+                panels.push_back(transformed_bounds(patch->global_transform(),
+                                                    {rim, rim, patch->size.x - 2 * rim, patch->size.y - 2 * rim}));
+            }
             if (auto* label = dynamic_cast<const Label*>(&node);
                 label && !label->text.empty() && label->visible_characters != 0 && label->color.a > 0) {
                 DrawnText t;

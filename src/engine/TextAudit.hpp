@@ -22,7 +22,8 @@ struct DrawnText {
     Rect box;              // on the stage; the clip (or the stage) when it has no box of its own
     Rect drawn;            // on the stage
     Rect clip;             // what drawing is cut to: the stage, narrowed by clipping controls
-    // The panel the text sits on: the topmost panel drawn before it under the text's first letters.
+    // The panel the text sits on: the topmost panel drawn before it under the text's first letters,
+    // within its rim.
     bool on_panel = false;
     Rect panel;
 };

@@ -108,6 +108,8 @@ void LiveClearedRewards::ready()
         auto* t = n->add<Label>("Title", title, 22);
         t->bold = true;
         t->position = {24, 16};
+        t->width = size.x - 48;
+        t->max_lines = 1;
         return n;
     };
     auto thumbs = [&](Node* parent, const std::vector<std::string>& ids) {
