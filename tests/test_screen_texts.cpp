@@ -114,8 +114,10 @@ public:
     SpanishTexts(const engine::Translation& es, std::vector<std::string> data) : m_data(std::move(data))
     {
         std::sort(m_data.begin(), m_data.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        // Only the Spanish column counts: an English text standing in for a missing one does not.
         for (const std::string& key : es.keys()) {
-            const std::string text = es.tr(key);
+            const std::string text = es.own_text(key);
+            if (text.empty()) continue;
             if (text.find('%') == std::string::npos) {
                 add_exact(text);
                 continue;
@@ -396,9 +398,11 @@ TEST_P(ScreenTexts, TheMessageBoxHoldsEveryMessageOfTheTable)
     }
 }
 
-TEST_P(ScreenTexts, SpanishScreensShowOnlySpanishTextsAndData)
+// The walk in Spanish only: English has nothing to tell apart.
+class SpanishWalk : public ScreenTexts {};
+
+TEST_P(SpanishWalk, SpanishScreensShowOnlySpanishTextsAndData)
 {
-    if (std::string(GetParam().locale) != "es") GTEST_SKIP() << "the Spanish walk";
     start();
     if (HasFatalFailure()) return;
     const SpanishTexts spanish(game->translation, data_texts());
@@ -440,17 +444,21 @@ TEST(ScreenTextChecks, FindTextsOutOfTheirBoxesAndOverNeighbours)
 TEST(ScreenTextChecks, TellSpanishTextsAndDataFromEnglish)
 {
     engine::Translation tr;
-    ASSERT_EQ(tr.load_tsv("key\ten\tes\nPLAY\tPlay\tTocar\nLEVEL\tLvl %s\tNv. %s\nBAND\tBand %s\tBanda %s\n"),
+    ASSERT_EQ(tr.load_tsv("key\ten\tes\nPLAY\tPlay\tTocar\nLEVEL\tLvl %s\tNv. %s\nBAND\tBand %s\tBanda %s\n"
+                          "UNTRANSLATED\tNot yet\t\n"),
               engine::OK);
     tr.set_locale("es");
     const SpanishTexts spanish(tr, {"Neon Boulevard", "RODEZOVOD"});
     for (const char* ok : {"Tocar", "Nv. 07", "Neon Boulevard", "RODEZOVOD  ·  Tocar", "00012345", "Banda 3"})
         EXPECT_TRUE(spanish.accepts(ok)) << ok;
-    for (const char* bad : {"Play", "Lvl 07", "Neon Boulevard  ·  Hard", "Unknown", "EMPTY"})
+    // "Not yet" is what the game shows for a key without Spanish: English standing in.
+    ASSERT_EQ(tr.tr("UNTRANSLATED"), "Not yet");
+    for (const char* bad : {"Play", "Lvl 07", "Neon Boulevard  ·  Hard", "Unknown", "EMPTY", "Not yet"})
         EXPECT_FALSE(spanish.accepts(bad)) << bad;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenTexts, ::testing::Values(LanguageCase{"en"}, LanguageCase{"es"}),
                          test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Spanish, SpanishWalk, ::testing::Values(LanguageCase{"es"}), test_support::CaseName());
 
 }  // namespace

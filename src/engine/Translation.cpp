@@ -203,6 +203,13 @@ std::string Translation::tr(std::string_view key) const
     return std::string(key);
 }
 
+std::string Translation::own_text(std::string_view key) const
+{
+    auto it = m_texts.find(std::string(key));
+    if (it == m_texts.end() || m_active == kNone || m_active >= it->second.size()) return {};
+    return it->second[m_active];
+}
+
 std::vector<std::string> Translation::keys() const
 {
     std::vector<std::string> out;
