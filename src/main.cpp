@@ -5,6 +5,7 @@
 #include "engine/Automation.hpp"
 #include "engine/Console.hpp"
 #include "engine/Drawables.hpp"
+#include "engine/TextAudit.hpp"
 #include "engine/Error.hpp"
 #include "engine/Http.hpp"
 #include "gameplay_elements/Autoplay.hpp"
@@ -194,44 +195,12 @@ int parse_flags(int argc, char** argv, Flags& f)
     return -1;
 }
 
-// Whether a label would put any pixel on the stage: shown, not fully transparent, with some
-// characters, and its box at least partly inside the 1280x720 stage.
-bool label_drawn(const engine::Label& label, engine::Renderer& r)
-{
-    if (label.text.empty() || label.visible_characters == 0 || label.color.a == 0) return false;
-    if (!(label.global_opacity() > 0.0f)) return false;
-    const engine::Vec2 size = r.measure_text(label.text, label.font_size, label.bold, label.width);
-    if (!(size.x > 0 && size.y > 0)) return false;
-    float left = 0;
-    if (label.width <= 0 && label.align == engine::Align::Center) left = -size.x / 2;
-    else if (label.width <= 0 && label.align == engine::Align::Right) left = -size.x;
-    const float right = left + (label.width > 0 ? label.width : size.x);
-    const engine::Transform2D xf = label.global_transform();
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (const engine::Vec2 corner :
-         {engine::Vec2{left, 0}, engine::Vec2{right, 0}, engine::Vec2{left, size.y}, engine::Vec2{right, size.y}}) {
-        const engine::Vec2 p = xf.apply(corner);
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return x1 > 0 && y1 > 0 && x0 < 1280 && y0 < 720 && x1 > x0 && y1 > y0;
-}
-
-// The texts a player can read on a screen, in drawing order: what `print screen` shows.
-void collect_texts(const engine::Node* node, engine::Renderer& r, nlohmann::json& out)
-{
-    if (!node || !node->visible) return;
-    if (auto* label = dynamic_cast<const engine::Label*>(node); label && label_drawn(*label, r))
-        out.push_back(label->text);
-    for (const auto& c : node->children()) collect_texts(c.get(), r, out);
-}
-
+// The labels a player can read on a screen, in drawing order: what `print screen` shows.
 nlohmann::json visible_texts(const engine::Node* screen, engine::Renderer& r)
 {
     nlohmann::json out = nlohmann::json::array();
-    collect_texts(screen, r, out);
+    for (const engine::DrawnText& t : engine::drawn_texts(screen, r))
+        if (!t.caption) out.push_back(t.source);
     return out;
 }
 

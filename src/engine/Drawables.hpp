@@ -3,6 +3,7 @@
 
 #include "engine/Node.hpp"
 #include "engine/Renderer.hpp"
+#include "engine/TextFit.hpp"
 
 #include <string>
 
@@ -28,17 +29,56 @@ public:
     explicit Label(std::string name = {}, std::string text = {}, int font_size = 24)
         : Node(std::move(name)), text(std::move(text)), font_size(font_size)
     {}
+    // The smallest size a text shrinks to by default, so it stays readable.
+    static constexpr int kMinReadableSize = 12;
+
     std::string text;
     int font_size;
     Color color{};
     bool bold = false;
     Align align = Align::Left;
-    float width = 0;  // > 0: wrap and align inside this width
+    // > 0: the width of the label's box; the text wraps and aligns inside it (on one line when
+    // max_lines is 1). Without a box the text runs from the position, as wide as it is.
+    float width = 0;
+    // With a box: at most this many lines (0: as many as the text needs). A text that needs more
+    // is shrunk down to min_font_size and then cut with an ellipsis.
+    int max_lines = 0;
+    // With a box of wrapped lines: > 0 bounds the box's height instead of a count of lines.
+    float height = 0;
+    // The floor of the shrinking; 0: two thirds of font_size, but never below kMinReadableSize.
+    int min_font_size = 0;
+    // One line in a box: a text too wide scrolls to and fro inside the box instead of being cut.
+    bool marquee = false;
     // Characters shown (for typed-out text); negative shows all.
     int visible_characters = -1;
     Color shadow{0, 0, 0, 0};
 
+    bool has_box() const { return width > 0; }
+    // The box in local units (its height unbounded when the lines are), and where the drawn text lies.
+    Rect box_rect(Renderer& r) const;
+    Rect drawn_rect(Renderer& r) const;
+    // The text as it is drawn (shrunk and cut to its box).
+    const FittedText& fitted(Renderer& r) const;
+
+    void process(double dt) override;
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override;
+
+private:
+    TextBox text_box() const;
+    float scroll_offset(float overflow) const;
+
+    struct FitKey {
+        std::string text;
+        int font_size = 0, max_lines = 0, min_font_size = 0;
+        float width = 0, height = 0;
+        bool bold = false, marquee = false;
+        bool operator==(const FitKey&) const = default;
+    };
+    mutable FitKey m_fit_key;
+    mutable FittedText m_fit;
+    mutable bool m_fit_valid = false;
+    std::string m_scroll_text;
+    double m_scroll_time = 0;
 };
 
 class ColorRect : public Node {

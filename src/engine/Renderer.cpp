@@ -275,6 +275,22 @@ Vec2 Renderer::measure_text(const std::string& utf8, int size, bool bold, float 
     return t ? t->size() : Vec2{};
 }
 
+Vec2 Renderer::line_size(const std::string& utf8, int size, bool bold)
+{
+    TTF_Font* f = font(size, bold);
+    if (!f) return {};
+    int w = 0, h = 0;
+    if (utf8.empty()) return {0, float(TTF_FontHeight(f))};
+    if (TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0) return {};
+    return {float(w), float(h)};
+}
+
+int Renderer::line_height(int size, bool bold)
+{
+    TTF_Font* f = font(size, bold);
+    return f ? TTF_FontLineSkip(f) : size;
+}
+
 void Renderer::text(const Transform2D& xf, const std::string& utf8, int size, Color c, float opacity, Align align,
                     bool bold, float width)
 {

@@ -90,6 +90,10 @@ public:
     void text(const Transform2D& xf, const std::string& utf8, int size, Color c, float opacity,
               Align align = Align::Left, bool bold = false, float width = 0);
     Vec2 measure_text(const std::string& utf8, int size, bool bold = false, float width = 0);
+    // The size of one unwrapped line, measured without drawing it (for fitting texts in boxes).
+    Vec2 line_size(const std::string& utf8, int size, bool bold = false);
+    // The distance from one wrapped line to the next.
+    int line_height(int size, bool bold = false);
 
     bool save_screenshot(const std::string& png_path);
 

@@ -203,6 +203,21 @@ std::string Translation::tr(std::string_view key) const
     return std::string(key);
 }
 
+std::string Translation::own_text(std::string_view key) const
+{
+    auto it = m_texts.find(std::string(key));
+    if (it == m_texts.end() || m_active == kNone || m_active >= it->second.size()) return {};
+    return it->second[m_active];
+}
+
+std::vector<std::string> Translation::keys() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_texts.size());
+    for (const auto& [key, texts] : m_texts) out.push_back(key);
+    return out;
+}
+
 bool Translation::has(std::string_view key) const { return m_texts.count(std::string(key)) > 0; }
 
 std::string Translation::tr_format(std::string_view key, std::initializer_list<std::string> values) const

@@ -43,6 +43,10 @@ public:
 
     std::string tr(std::string_view key) const;
     bool has(std::string_view key) const;
+    // Every key of the tables, in no particular order.
+    std::vector<std::string> keys() const;
+    // The current language's own text of a key: empty when the key is unknown or English stands in.
+    std::string own_text(std::string_view key) const;
     // tr() with %s, %d and %% filled in order.
     std::string tr_format(std::string_view key, std::initializer_list<std::string> values) const;
 

@@ -208,11 +208,14 @@ void Hud::build_pause_panel()
     title->width = box.w;
     title->position = {box.x, 180};
     static const char* kDiffNames[4] = {"Easy", "Medium", "Hard", "Pro"};
-    auto* song = m_pause_panel->add<Label>(
-        "Song",
-        services.vars.song_to_play_data.name + "  \u00B7  " + kDiffNames[std::clamp(m_stage.difficulty(), 0, 3)], 20);
+    const int diff = std::clamp(m_stage.difficulty(), 0, 3);
+    auto* song = m_pause_panel->add<Label>("Song",
+                                           services.vars.song_to_play_data.name + "  \u00B7  " +
+                                               text_of(tr, Functions::difficulty_key(diff), kDiffNames[diff]),
+                                           20);
     song->align = Align::Center;
     song->width = box.w - 40;
+    song->max_lines = 1;
     song->position = {box.x + 20, 248};
     song->color = {255, 200, 230, 255};
     m_continue = hud_button(r, m_pause_panel, "Continue", text_of(tr, "CONTINUE", "Continue"), {520, 300}, {240, 62});

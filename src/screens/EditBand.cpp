@@ -71,6 +71,16 @@ void EditBand::ready()
         slot->icon_size = {150, 150};
         slot->pressed.connect(*this, [this, i] { press_slot(i + 1); });
         m_slots[std::size_t(i)] = slot;
+        // The empty slot's picture holds only a sign; its word is written in the player's language.
+        auto* empty = slot->add<Label>("EmptyWord", g.tr("SLOT_EMPTY"), 20);
+        empty->bold = true;
+        empty->color = {138, 147, 173, 255};
+        empty->align = Align::Center;
+        empty->position = {18, 124};
+        empty->width = 134;
+        empty->max_lines = 1;
+        empty->visible = false;
+        m_empty_words[std::size_t(i)] = empty;
         auto* fig = add<ChibiOnStage>(r, "N" + std::to_string(i + 1));
         fig->position = {kSlotX0 + float(i) * kSlotStep + 85, kFloorY};
         fig->scale = {1.3f, 1.3f};
@@ -151,10 +161,12 @@ void EditBand::refresh_slots()
         ChibiOnStage* fig = m_figures[i];
         if (band[i]) {
             slot->icon = r.texture("character_cards/" + *band[i] + "/thumb.png");
+            m_empty_words[i]->visible = false;
             fig->set_textures(band[i]);
             fig->change_anim("jump");
         } else {
             slot->icon = r.texture("character_cards/empty_thumb.png");
+            m_empty_words[i]->visible = true;
             fig->set_textures(std::nullopt);
         }
     }

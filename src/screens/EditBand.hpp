@@ -11,6 +11,7 @@ namespace engine {
 class AnimationPlayer;
 class Button;
 class ButtonGroup;
+class Label;
 }  // namespace engine
 class ChibiOnStage;
 class element_BandMemberDetails;
@@ -49,6 +50,7 @@ private:
     std::array<engine::Button*, kBandsOffered> m_bands{};
     std::shared_ptr<engine::ButtonGroup> m_group;
     std::array<engine::Button*, 6> m_slots{};
+    std::array<engine::Label*, 6> m_empty_words{};
     std::array<ChibiOnStage*, 6> m_figures{};
     engine::Button* m_reset = nullptr;
     engine::Button* m_info = nullptr;

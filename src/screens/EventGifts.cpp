@@ -40,6 +40,16 @@ const std::array<const char*, EventGifts::kGifts>& EventGifts::threshold_labels(
     return labels;
 }
 
+std::string EventGifts::points_text(const engine::Translation& tr, const std::string& label)
+{
+    // The labels group thousands with a comma; the player's language may group them otherwise.
+    std::string number = label.substr(0, label.find(' '));
+    const std::string separator = tr.has("THOUSANDS_SEPARATOR") ? tr.tr("THOUSANDS_SEPARATOR") : ",";
+    for (auto at = number.find(','); at != std::string::npos; at = number.find(',', at + separator.size()))
+        number.replace(at, 1, separator);
+    return tr.has("GIFT_POINTS") ? tr.tr_format("GIFT_POINTS", {number}) : label;
+}
+
 EventGifts::EventGifts(Game& game) : Screen(game, "EventGifts") {}
 
 // The request stops (and its thread ends) before the screen's nodes go.
@@ -87,7 +97,9 @@ void EventGifts::build_layout()
         m_claimed[std::size_t(i)] = row->add<Label>("Claimed", g.tr("GIFT_CLAIMED"), 20);
         m_claimed[std::size_t(i)]->position = {580, 28};
         m_claimed[std::size_t(i)]->color = {140, 230, 160, 255};
-        auto* b = apply_button_looks(r, row->add<Button>("Claim", threshold_labels()[std::size_t(i)], Vec2{300, 60}));
+        auto* b = apply_button_looks(
+            r,
+            row->add<Button>("Claim", points_text(g.translation, threshold_labels()[std::size_t(i)]), Vec2{300, 60}));
         b->position = {720, 10};
         b->font_size = 24;
         b->bold = true;
@@ -141,9 +153,10 @@ void EventGifts::refresh()
     const long long total = player_record::event_points(p);
     m_total->text = std::to_string(total);
     m_bar->size.x = kBarWidth * float(std::clamp<long long>(total, 0, kBarRange)) / float(kBarRange);
+    // The thresholds come from the labels as written, whatever language the buttons show them in.
     for (int i = 0; i < kGifts; ++i)
-        m_thresholds[std::size_t(i)] =
-            story_event::threshold_from_label(m_buttons[std::size_t(i)]->text).value_or(story_event::kMaxEventPoints);
+        m_thresholds[std::size_t(i)] = story_event::threshold_from_label(threshold_labels()[std::size_t(i)])
+                                           .value_or(story_event::kMaxEventPoints);
     enable_gifts();
     story_event::cap_event_points(p);
     focus_first();

@@ -16,6 +16,7 @@ class HttpRequest;
 class Label;
 class LineEdit;
 class Node;
+class Translation;
 struct HttpResult;
 }  // namespace engine
 class element_ScreenTitle;
@@ -27,6 +28,8 @@ public:
     static constexpr long long kBarRange = 12000;
     // The labels of the gift buttons: the thresholds are read back from them.
     static const std::array<const char*, kGifts>& threshold_labels();
+    // A threshold label as the player reads it, in the language of `tr`.
+    static std::string points_text(const engine::Translation& tr, const std::string& label);
 
     explicit EventGifts(Game& game);
     ~EventGifts() override;

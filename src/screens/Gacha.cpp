@@ -39,6 +39,10 @@ Label* add_count(Node& parent, Renderer& r, const std::string& name, const std::
     auto* label = parent.add<Label>(name, "", 28);
     label->bold = true;
     label->position = {pos.x + 54, pos.y + 4};
+    // A large balance shrinks to stay on the panel, clear of the next count.
+    label->width = 120;
+    label->max_lines = 1;
+    label->min_font_size = 16;
     return label;
 }
 

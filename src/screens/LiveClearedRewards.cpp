@@ -71,10 +71,9 @@ LiveReward LiveClearedRewards::compute(const player_record::BandCards& band, int
     }
     r.member_bonus = 10 * int(r.member_cards.size());
     r.attribute_bonus = 10 * int(r.attribute_cards.size());
-    static const char* titles[4] = {"Easy", "Medium", "Hard", "Pro"};
     static const int percents[4] = {10, 30, 50, 100};
     int d = std::clamp(diff, 0, 3);
-    r.difficulty_title = titles[d];
+    r.difficulty_key = Functions::difficulty_key(d);
     r.difficulty_bonus = percents[d];
     r.speed_bonus = speed_bonus_for(velocity);
     r.total_bonus = r.member_bonus + r.attribute_bonus + r.difficulty_bonus + r.speed_bonus;
@@ -97,6 +96,8 @@ void LiveClearedRewards::ready()
     auto* song = add<Label>("Song", g.vars.song_to_play_data.name, 34);
     song->bold = true;
     song->position = {50, 24};
+    song->width = 1180;
+    song->max_lines = 1;
     auto* heading = add<Label>("Heading", g.tr("REWARDS_TITLE"), 22);
     heading->position = {50, 70};
     heading->color = {255, 190, 225, 255};
@@ -107,6 +108,8 @@ void LiveClearedRewards::ready()
         auto* t = n->add<Label>("Title", title, 22);
         t->bold = true;
         t->position = {24, 16};
+        t->width = size.x - 48;
+        t->max_lines = 1;
         return n;
     };
     auto thumbs = [&](Node* parent, const std::vector<std::string>& ids) {
@@ -131,12 +134,16 @@ void LiveClearedRewards::ready()
     value(members, "Percent", percent(std::to_string(r.member_bonus)), {440, 16});
     std::string attr = g.vars.story_events.value(std::to_string(g.vars.current_event), Json::object())
                            .value("attribute_bonus", std::string());
-    if (!attr.empty()) attr[0] = char(std::toupper(static_cast<unsigned char>(attr[0])));
-    auto* attrib = panel("AttributeBonus", {50, 285}, {560, 160}, g.tr("ATTRIBUTE_BONUS") + " " + attr);
+    if (!attr.empty()) attr = Cards(g.translation).attribute_title(attr);
+    auto* attrib =
+        panel("AttributeBonus", {50, 285}, {560, 160},
+              attr.empty() ? g.tr("ATTRIBUTE_BONUS") : g.translation.tr_format("ATTRIBUTE_BONUS_NAMED", {attr}));
     thumbs(attrib, r.attribute_cards);
     value(attrib, "Percent", percent(std::to_string(r.attribute_bonus)), {440, 16});
     auto* diff = panel("DifficultyBonus", {50, 460}, {270, 110}, g.tr("DIFFICULTY_BONUS"));
-    value(diff, "Title", r.difficulty_title, {24, 56}, 26);
+    auto* diff_name = value(diff, "Title", g.tr(r.difficulty_key), {24, 56}, 26);
+    diff_name->width = 118;
+    diff_name->max_lines = 1;
     value(diff, "Percent", percent(Functions::zero_fill(r.difficulty_bonus, 2)), {150, 56}, 26);
     auto* speed = panel("SpeedBonus", {340, 460}, {270, 110}, g.tr("SPEED_BONUS"));
     value(speed, "Percent", percent(Functions::zero_fill(r.speed_bonus, 2)), {24, 56}, 26);

@@ -20,7 +20,7 @@ struct LiveReward {
     int member_bonus = 0;
     int attribute_bonus = 0;
     int difficulty_bonus = 0;
-    std::string difficulty_title;
+    std::string difficulty_key;  // the message key of the difficulty's name
     int speed_bonus = 0;
     int total_bonus = 0;
     int bonus_coins = 0;

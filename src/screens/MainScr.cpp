@@ -81,6 +81,7 @@ void MainScr::build_layout()
     m_name->bold = true;
     m_name->position = {26, 14};
     m_name->width = 548;
+    m_name->max_lines = 1;
     auto* coin = card->add<Sprite>("CoinIcon", r.texture("assets/star_coin_icon.png"));
     coin->centered = false;
     coin->size = {40, 40};
@@ -233,7 +234,7 @@ void MainScr::show_record()
     m_coins->text = std::to_string(player_record::holding(p, player_record::Holding::StarCoins));
     m_stickers->text = std::to_string(player_record::holding(p, player_record::Holding::GachaStickers));
     m_event_caption->visible = g.vars.current_event > 0;
-    m_event_points->text = g.vars.current_event > 0 ? std::to_string(points) : std::string("No event.");
+    m_event_points->text = g.vars.current_event > 0 ? std::to_string(points) : g.tr("NO_EVENT");
 }
 
 void MainScr::ready()

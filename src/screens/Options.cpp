@@ -119,6 +119,8 @@ Slider* Options::add_slider(Node* parent, const std::string& option, const std::
     Renderer& r = game().app.renderer();
     auto* caption = text(parent, "Caption_" + option, key, 21);
     caption->position = pos;
+    caption->width = width;
+    caption->max_lines = 1;
     caption->color = {225, 210, 245, 255};
     auto* s = parent->add<Slider>("Slider_" + option, Vec2{width, 40});
     s->position = pos + Vec2{0, 30};
@@ -187,9 +189,12 @@ void Options::build_layout()
     add_slider(live, "alpha_char", "OPT_SKILL_CHAR_ALPHA", {40, 24}, 430);
     add_slider(live, "stage_alpha", "OPT_STAGE_ALPHA", {40, 106}, 430);
     add_slider(live, "notes_velocity", "OPT_NOTES_VELOCITY", {40, 188}, 430)->keyboard_step = 0.05;
+    // The caption and the bonus share a line: each keeps to its part of it.
+    live->find_as<Label>("Caption_notes_velocity")->width = 300;
     m_bonus = live->add<Label>("Bonus", "", 19);
-    m_bonus->position = {250, 190};
-    m_bonus->width = 220;
+    m_bonus->position = {350, 190};
+    m_bonus->width = 120;
+    m_bonus->max_lines = 1;
     m_bonus->align = Align::Right;
     m_bonus->color = {255, 214, 92, 255};
     Slider* offset = add_slider(live, "audio_offset", "OPT_AUDIO_OFFSET", {40, 270}, 300);

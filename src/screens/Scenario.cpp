@@ -246,6 +246,11 @@ void Scenario::build_details_panel()
     auto* album = m_details->add<Label>("Album", song.album, 14);
     album->position = {94, 62};
     album->color = {190, 190, 215, 255};
+    // Each line keeps within the panel, right of the cover.
+    for (Label* line : {name, artist, album}) {
+        line->width = 194;
+        line->max_lines = 1;
+    }
 }
 
 void Scenario::build_intro()

@@ -61,9 +61,16 @@ std::string ScrDownloadData::ca_bundle(const Game& game)
     return game.options.ca_bundle.empty() ? std::string(build_config::kCaBundle) : game.options.ca_bundle;
 }
 
-std::string ScrDownloadData::progress_text(std::int64_t bytes)
+std::string ScrDownloadData::progress_text(std::int64_t bytes, const engine::Translation* tr)
 {
-    return "Aprox. " + std::to_string(std::max<std::int64_t>(bytes, 0) / 1024 / 1024) + " megabytes downloaded";
+    const std::string mb = std::to_string(std::max<std::int64_t>(bytes, 0) / 1024 / 1024);
+    return tr && tr->has("DATAPACK_PROGRESS") ? tr->tr_format("DATAPACK_PROGRESS", {mb})
+                                              : "Aprox. " + mb + " megabytes downloaded";
+}
+
+std::string ScrDownloadData::error_text(int result, int status) const
+{
+    return game().translation.tr_format("DATAPACK_ERROR", {std::to_string(result), std::to_string(status)});
 }
 
 void ScrDownloadData::build_layout()
@@ -94,7 +101,7 @@ void ScrDownloadData::build_layout()
     auto* fill = track->add<NinePatch>("BarFill", r.texture("assets/ui/slider_fill.png"), Vec2{0, 28}, 8);
     fill->visible = false;
     m_bar_fill = fill;
-    m_progress_label = panel->add<Label>("Progress", progress_text(0), 22);
+    m_progress_label = panel->add<Label>("Progress", progress_text(0, &g.translation), 22);
     m_progress_label->position = {320, 186};
     m_progress_label->width = kBarWidth;
     m_progress_label->color = {235, 225, 255, 255};
@@ -165,11 +172,11 @@ void ScrDownloadData::ready()
     const bool exists = !m_path.empty() && fs::is_regular_file(m_path, ec);
     const auto size = exists ? fs::file_size(m_path, ec) : std::uintmax_t(0);
     if (!exists) {
-        m_status->text = "Downloading...";
+        m_status->text = g.tr("DATAPACK_DOWNLOADING");
     } else if (ec || size != std::uintmax_t(build_config::kDataPackSize)) {
-        m_status->text = "Download restarted";
+        m_status->text = g.tr("DATAPACK_RESTARTED");
     } else {
-        m_status->text = "File is ok!";
+        m_status->text = g.tr("DATAPACK_OK");
         finish();
         return;
     }
@@ -182,7 +189,9 @@ void ScrDownloadData::start_download()
     Game& g = game();
     m_cover->visible = false;
     m_status->position = {510, 250};
-    m_status->width = 0;
+    // Beside the chibi, within the panel.
+    m_status->width = 556;
+    m_status->max_lines = 1;
     m_status->align = Align::Left;
     print_line("start download");
     m_chibi->anim()->play("idle");
@@ -195,7 +204,7 @@ void ScrDownloadData::start_download()
     if (r != OK) {
         // No request runs, so no completion will come: say so now.
         m_downloading = false;
-        m_status->text = "Request completed ERROR: " + std::to_string(r) + "-0";
+        m_status->text = error_text(r, 0);
     }
     if (!g.is_android()) m_retry->grab_focus();
 }
@@ -209,7 +218,7 @@ void ScrDownloadData::set_progress(std::int64_t value, std::int64_t max)
     fill->size.x = kBarWidth * ratio;
     // A sliver thinner than the picture's edges would draw badly.
     fill->visible = fill->size.x >= 16;
-    m_progress_label->text = progress_text(value);
+    m_progress_label->text = progress_text(value, &game().translation);
 }
 
 void ScrDownloadData::process(double)
@@ -233,7 +242,7 @@ void ScrDownloadData::on_completed(const HttpResult& res)
         finish();
         return;
     }
-    m_status->text = "Request completed ERROR: " + std::to_string(result) + "-" + std::to_string(res.status);
+    m_status->text = error_text(result, res.status);
 }
 
 void ScrDownloadData::finish()

@@ -14,6 +14,7 @@ class AudioPlayer;
 class Button;
 class HttpRequest;
 class Label;
+class Translation;
 struct HttpResult;
 }  // namespace engine
 class ChibiOnStage;
@@ -31,7 +32,8 @@ public:
     // The certificate authorities the download trusts.
     static std::string ca_bundle(const Game& game);
     // "Aprox. %d megabytes downloaded" with whole MiB.
-    static std::string progress_text(std::int64_t bytes);
+    // In the player's language when a message table is given.
+    static std::string progress_text(std::int64_t bytes, const engine::Translation* tr = nullptr);
 
     void ready() override;
     void process(double dt) override;
@@ -55,6 +57,8 @@ public:
     ChibiOnStage* chibi() const { return m_chibi; }
 
 private:
+    // The status line of a failed download.
+    std::string error_text(int result, int status) const;
     void build_layout();
     void start_download();
     void on_completed(const engine::HttpResult& result);

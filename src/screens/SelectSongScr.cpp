@@ -76,11 +76,18 @@ void SelectSongScr::build_layout()
         float fade = 1.f - 0.22f * float(std::abs(i - 3));
         l->color = mid ? Color{255, 255, 255, 255} : Color{210, 200, 235, 255};
         l->opacity = fade;
+        // One line each, so a long name never runs into the rows beside it; the song in the middle
+        // scrolls to show its whole name.
         l->width = mid ? 510 : 480;
+        l->max_lines = 1;
+        l->min_font_size = mid ? 28 : 20;
+        l->marquee = mid;
         m_slots[std::size_t(i)] = l;
     }
     m_slot4_detail = m_list->add<Label>("Slot4Detail", "", 22);
     m_slot4_detail->position = {8, 3 * 72 + 48};
+    m_slot4_detail->width = 510;
+    m_slot4_detail->max_lines = 1;
     m_slot4_detail->color = {255, 190, 225, 255};
     m_swipe = m_list->add<SwipeDetector>("Swipe", Vec2{540, 560});
     m_swipe->position = {-12, -20};
@@ -107,14 +114,17 @@ void SelectSongScr::build_layout()
     m_album = m_details->add<Label>("Album", "", 24);
     m_album->position = {300, 40};
     m_album->width = 280;
+    m_album->max_lines = 2;
     m_beatmap = m_details->add<Label>("Beatmap", "", 20);
     m_beatmap->position = {300, 120};
     m_beatmap->width = 280;
+    m_beatmap->max_lines = 2;
     m_beatmap->color = {200, 200, 230, 255};
     m_diff_group = std::make_shared<ButtonGroup>();
     for (int i = 0; i < 4; ++i) {
         auto* b = apply_button_looks(
-            r, m_details->add<Button>(std::string("Diff") + kDiffNames[i], kDiffNames[i], Vec2{128, 50}));
+            r, m_details->add<Button>(std::string("Diff") + kDiffNames[i], g.tr(Functions::difficulty_key(i)),
+                                      Vec2{128, 50}));
         b->position = {30.f + float(i) * 138.f, 300};
         b->toggle_mode = true;
         b->font_size = 20;
@@ -127,6 +137,8 @@ void SelectSongScr::build_layout()
     m_level = m_details->add<Label>("Level", "", 30);
     m_level->bold = true;
     m_level->position = {30, 372};
+    m_level->width = 160;
+    m_level->max_lines = 1;
     auto* best = m_details->add<Label>("BestCaption", g.tr("BEST_SCORE"), 20);
     best->position = {200, 366};
     best->color = {200, 200, 230, 255};
@@ -219,7 +231,9 @@ void SelectSongScr::build_tools()
 
     // Beside the list: the group of the song on show, with buttons to the previous and next group.
     m_count = m_tools->add<Label>("Count", "", 18);
-    m_count->position = {14, -548};
+    m_count->position = {14, -558};
+    m_count->width = 480;
+    m_count->max_lines = 1;
     m_count->color = {200, 200, 230, 255};
     m_group = m_tools->add<Label>("Group", "", 30);
     m_group->bold = true;
@@ -508,7 +522,7 @@ void SelectSongScr::fill_slots()
     m_album->visible = m_song && !m_song->album.empty();
     if (m_song) m_album->text = m_song->album;
     m_beatmap->visible = m_song && !m_song->beatmaker.empty();
-    if (m_song) m_beatmap->text = "beatmap: " + m_song->beatmaker;
+    if (m_song) m_beatmap->text = g.translation.tr_format("SONG_BEATMAP", {m_song->beatmaker});
     m_cover->texture = m_song && m_song->cover ? m_song->cover : g.app.renderer().texture("assets/no_cover.jpg");
     if (m_song && m_song->preview) g.audio->play_preview_song(m_song->preview, m_mode + "/" + m_song->id);
 
@@ -563,7 +577,7 @@ void SelectSongScr::choose_difficulty(int index)
             : index == 1   ? m_song->diff_medium
             : index == 2   ? m_song->diff_hard
                            : m_song->diff_pro;
-    m_level->text = "Lvl " + Functions::zero_fill(level, 2);
+    m_level->text = g.translation.tr_format("SONG_LEVEL", {Functions::zero_fill(level, 2)});
     long long best = 0;
     bool fc = false;
     if (m_song) {

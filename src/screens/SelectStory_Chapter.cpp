@@ -11,28 +11,12 @@
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/ButtonLooks.hpp"
+#include "scripts/Cards.hpp"
 #include "scripts/Functions.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/StoryEvent.hpp"
 
-#include <cctype>
-
 using namespace engine;
-
-namespace {
-
-// "happy" -> "Happy", "cool glam" -> "Cool Glam".
-std::string capitalise_words(std::string s)
-{
-    bool start = true;
-    for (char& c : s) {
-        if (start && std::isalpha(static_cast<unsigned char>(c))) c = char(std::toupper(static_cast<unsigned char>(c)));
-        start = c == ' ';
-    }
-    return s;
-}
-
-}  // namespace
 
 SelectStory_Chapter::SelectStory_Chapter(Game& game) : Screen(game, "SelectStory_Chapter") {}
 
@@ -162,7 +146,8 @@ void SelectStory_Chapter::ready()
         if (running.contains("members_bonus") && running["members_bonus"].is_array())
             for (const auto& m : running["members_bonus"])
                 if (m.is_string()) members.push_back(m.get<std::string>());
-        m_bonus->text = g.translation.tr_format("EVENTINFOBONUS", {list_text(members), capitalise_words(attribute)});
+        m_bonus->text = g.translation.tr_format("EVENTINFOBONUS",
+                                                {list_text(members), Cards(g.translation).attribute_title(attribute)});
         if (v.current_event == 1) m_end_date->text = g.tr("EVENT1ENDDATE");
         else m_end_date->visible = false;
     } else {

@@ -83,6 +83,7 @@ void SongResults::ready()
     m_song->bold = true;
     m_song->position = {40, 60};
     m_song->width = 680;
+    m_song->max_lines = 1;
     m_score = panel->add<Label>("Score", "", 64);
     m_score->bold = true;
     m_score->position = {40, 110};
@@ -90,13 +91,18 @@ void SongResults::ready()
     m_new_best = panel->add<Label>("NewBest", g.tr("NEW_BEST_SCORE"), 26);
     m_new_best->bold = true;
     m_new_best->color = {255, 214, 92, 255};
-    m_new_best->position = {430, 140};
+    m_new_best->position = {350, 140};
+    m_new_best->width = 386;
+    m_new_best->max_lines = 1;
     m_full_combo = panel->add<Label>("FullCombo", g.tr("FULL_COMBO"), 26);
     m_full_combo->bold = true;
     m_full_combo->color = {120, 220, 255, 255};
-    m_full_combo->position = {430, 176};
+    m_full_combo->position = {350, 176};
+    m_full_combo->width = 386;
+    m_full_combo->max_lines = 1;
     for (int i = 0; i < 5; ++i) {
-        auto* name = panel->add<Label>(std::string("Name") + kJudgements[i], kJudgements[i], 26);
+        auto* name =
+            panel->add<Label>(std::string("Name") + kJudgements[i], g.tr(std::string("JUDGE_") + kJudgements[i]), 26);
         name->bold = true;
         name->color = kJudgementColors[i];
         name->position = {40, 236.f + float(i) * 44.f};
@@ -114,6 +120,11 @@ void SongResults::ready()
     m_spread = panel->add<Label>("Spread", "", 20);
     m_spread->color = {200, 200, 225, 255};
     m_spread->position = {430, 312};
+    // The timing column keeps within the panel.
+    for (Label* l : {timing_title, m_timing, m_spread}) {
+        l->width = 306;
+        l->max_lines = 1;
+    }
 
     m_offset = apply_button_looks(r, panel->add<Button>("AdjustOffset", "", Vec2{300, 50}));
     m_offset->position = {430, 372};

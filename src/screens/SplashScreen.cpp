@@ -140,7 +140,7 @@ void SplashScreen::ready()
     Game& g = game();
     build_layout();
     build_animations();
-    m_version->text = g.translation.tr_format("Version: %s", {version_list_text(g.vars.version_game)});
+    m_version->text = g.translation.tr_format("SPLASH_VERSION", {version_list_text(g.vars.version_game)});
     m_crowd = std::make_unique<AudioPlayer>(g.mixer, "Effects");
     m_crowd->set_stream(load_ogg(g, "assets/sfx/live_start_public.ogg"));
     m_riff = std::make_unique<AudioPlayer>(g.mixer, "Music");

@@ -36,6 +36,10 @@ void Store::ready()
         auto* label = balance->add<Label>(name, "", 28);
         label->bold = true;
         label->position = {x + 54, 18};
+        // A large balance shrinks to stay on the panel, clear of the next count.
+        label->width = 120;
+        label->max_lines = 1;
+        label->min_font_size = 16;
         return label;
     };
     m_coins = count("Coins", "assets/star_coin_icon.png", 20);

@@ -24,6 +24,8 @@ UniversalErrorMsg::UniversalErrorMsg(Game& game) : Node("UniversalErrorMsg"), m_
     m_label = box->add<Label>("Text", "", 26);
     m_label->position = {40, 40};
     m_label->width = 640;
+    m_label->height = 180;
+    m_label->min_font_size = 18;
     m_label->align = Align::Center;
     m_close = apply_button_looks(r, box->add<Button>("Close", game.tr("CLOSE"), Vec2{240, 60}));
     m_close->position = {240, 232};

@@ -26,14 +26,19 @@ const std::map<std::string, Names>& name_table()
         {"Y", {"TRIANGLE", "Y", "Y"}}, {"L", {"L1", "LB", "S"}},       {"R", {"R1", "RB", "_"}},
         {"N1", {"L1", "LB", "S"}},     {"N2", {"LEFT", "LEFT", "D"}},  {"N3", {"DOWN", "DOWN", "F"}},
         {"N4", {"CROSS", "A", "J"}},   {"N5", {"CIRCLE", "B", "K"}},   {"N6", {"R1", "RB", "L"}},
+        // The menu's select action: its own key on the keyboard, the square/X button on a gamepad.
+        {"SELECT", {"SQUARE", "X", "Tab"}},
     };
     return t;
 }
+// The width of the plate's face, inside its rim.
+constexpr float kFace = 36;
 bool is_arrow(const std::string& a) { return a == "UP" || a == "DOWN" || a == "LEFT" || a == "RIGHT"; }
-// The lane whose key an action shows on the keyboard ("L" shows the first lane's), or empty.
+// The bound action whose key an icon shows on the keyboard ("L" shows the first lane's), or empty.
 std::string lane_of(const std::string& a)
 {
     if (a == "L") return "n1";
+    if (a == "SELECT") return "ui_select";
     if (a.size() == 2 && a[0] == 'N' && a[1] >= '1' && a[1] <= '6') return std::string("n") + a[1];
     return {};
 }
@@ -48,15 +53,22 @@ element_btn_icon::element_btn_icon(Game& game, std::string act, std::string name
     m_plate->size = {44, 44};
     m_picture = m_body->add<Sprite>("Picture");
     m_picture->size = {44, 44};
+    // Both labels keep within the plate's face: a long key name shrinks, then is cut.
     m_big = m_body->add<Label>("Big", "", 24);
     m_big->bold = true;
     m_big->align = Align::Center;
-    m_big->position = {0, -15};
+    m_big->position = {-kFace / 2, -15};
+    m_big->width = kFace;
+    m_big->max_lines = 1;
+    m_big->min_font_size = 13;
     m_big->color = {40, 40, 52, 255};
     m_small = m_body->add<Label>("Small", "", 13);
     m_small->bold = true;
     m_small->align = Align::Center;
-    m_small->position = {0, -8};
+    m_small->position = {-kFace / 2, -8};
+    m_small->width = kFace;
+    m_small->max_lines = 1;
+    m_small->min_font_size = 9;
     m_small->color = {40, 40, 52, 255};
     m_anim = add<AnimationPlayer>("Anim");
     m_anim->add("pressed", 0.18)
@@ -88,7 +100,7 @@ bool element_btn_icon::press_matches(const std::string& a, const std::string& s)
     if (a == "ui_down") return s == "DOWN";
     if (a == "ui_left") return s == "LEFT";
     if (a == "ui_right") return s == "RIGHT";
-    if (a == "ui_select") return s == "X" || s == "SQUARE";
+    if (a == "ui_select") return s == "X" || s == "SQUARE" || s == "Tab";
     if (a == "n1") return s == "L1" || s == "LB";
     if (a == "n6") return s == "R1" || s == "RB";
     return false;

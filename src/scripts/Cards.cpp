@@ -4,7 +4,9 @@
 #include "engine/Random.hpp"
 #include "engine/Translation.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace {
 
@@ -174,6 +176,16 @@ Json Cards::get_card_data(const std::optional<std::string>& idcard) const
     return make_card_data(*idcard, *it);
 }
 
+std::string Cards::attribute_title(const std::string& attribute) const
+{
+    std::string key = "ATTR_" + attribute;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (m_tr.has(key)) return m_tr.tr(key);
+    std::string word = attribute;
+    if (!word.empty()) word[0] = char(std::toupper(static_cast<unsigned char>(word[0])));
+    return word;
+}
+
 std::string Cards::text_or(const char* key, const char* english) const
 {
     return m_tr.has(key) ? m_tr.tr(key) : english;
@@ -195,6 +207,8 @@ Json Cards::make_card_data(const std::string& idcard, const OrderedJson& card) c
     auto b = bands().find(band);
     data["id_band"] = band;
     data["name_band"] = b != bands().end() ? (*b)["name"].get<std::string>() : band;
+    // A band without a name of its own is named in the player's language.
+    if (band == "unk") data["name_band"] = text_or("BAND_UNKNOWN", "Unknown");
     data["description_card"] = text_field(card, "description");
 
     int time = int_field(card, "skill_time");

@@ -33,6 +33,9 @@ public:
     // The phrases of a member's kind as this instance shows them (translated where they are keys).
     const std::vector<std::string>& phrases(const std::string& member, const std::string& kind) const;
 
+    // A card attribute ("happy") as the player reads it: its message, or the word capitalised.
+    std::string attribute_title(const std::string& attribute) const;
+
     static constexpr const char* kNoPhrase = "No phrase for this character.";
     static constexpr const char* kNoData = "No data";
 

@@ -3,6 +3,7 @@
 #include "engine/Console.hpp"
 #include "engine/Http.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 int Functions::get_new_position_on_array(std::size_t size, int current_pos, std::string_view direction)
@@ -20,6 +21,12 @@ int Functions::get_new_position_on_array(std::size_t size, int current_pos, std:
         result = 0;
     }
     return int(result);
+}
+
+const char* Functions::difficulty_key(int diff)
+{
+    static const char* const kKeys[4] = {"DIFF_EASY", "DIFF_MEDIUM", "DIFF_HARD", "DIFF_PRO"};
+    return kKeys[std::clamp(diff, 0, 3)];
 }
 
 std::string Functions::zero_fill(long long value, int width)

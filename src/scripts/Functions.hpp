@@ -33,6 +33,9 @@ public:
     // The body sent for the given data (no data: a record whose only key `data` is null).
     static nlohmann::json post_body(const std::optional<nlohmann::json>& data_to_send);
 
+    // The message key of a difficulty's name (0 Easy to 3 Pro; others are clamped).
+    static const char* difficulty_key(int diff);
+
     // A number zero-filled to at least `width` digits, as scores and counts are shown.
     static std::string zero_fill(long long value, int width);
 

@@ -77,7 +77,7 @@ Json Vars::default_story_events()
           {"attribute_bonus", "unk"},
           {"members_bonus", Json::array()}}},
         {"1",
-         {{"name", "New guitarist!"},
+         {{"name", "EVENT1NAME"},
           {"desc", "EVENT1DESC"},
           {"total_chapters", 7},
           {"attribute_bonus", "happy"},

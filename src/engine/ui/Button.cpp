@@ -198,33 +198,58 @@ void Button::draw_frame(Renderer& r, const Transform2D& xf, float opacity) const
     }
 }
 
-void Button::draw_caption(Renderer& r, const Transform2D& xf, float opacity, Rect area, bool centred) const
+Button::CaptionLayout Button::caption_layout(Renderer& r) const
 {
-    Vec2 isz = icon ? (icon_size.x > 0 ? icon_size : icon->size()) : Vec2{};
-    Vec2 tsz = text.empty() ? Vec2{} : r.measure_text(text, font_size, bold);
-    float gap = (icon && tsz.x > 0) ? icon_gap : 0;
-    float total = isz.x + gap + tsz.x;
-    float x = centred ? area.x + (area.w - total) / 2 : area.x;
+    CaptionLayout out;
+    const Rect area = caption_area();
+    const Vec2 isz = icon ? (icon_size.x > 0 ? icon_size : icon->size()) : Vec2{};
+    const float gap = (icon && !text.empty()) ? icon_gap : 0;
+    const float pad = caption_centred() ? caption_padding : 0;
+    out.box = {area.x + pad + isz.x + gap, area.y, std::max(0.f, area.w - 2 * pad - isz.x - gap), area.h};
+    CaptionKey key{text, font_size, min_font_size, out.box.w, bold};
+    if (!m_caption_valid || !(key == m_caption_key)) {
+        TextBox box;
+        box.width = std::max(1.f, out.box.w);
+        box.min_font_size = min_font_size > 0 ? min_font_size : std::max(12, font_size * 2 / 3);
+        m_caption = text.empty() ? FittedText{} : fit_text(r, text, font_size, bold, box);
+        m_caption_key = std::move(key);
+        m_caption_valid = true;
+    }
+    out.fitted = &m_caption;
+    const Vec2 tsz = m_caption.text.empty() ? Vec2{} : m_caption.size;
+    const float total = isz.x + gap + tsz.x;
+    const float x = caption_centred() ? area.x + (area.w - total) / 2 : area.x;
+    out.text_rect = {x + isz.x + gap, area.y + (area.h - tsz.y) / 2, tsz.x, tsz.y};
+    return out;
+}
+
+void Button::draw_caption(Renderer& r, const Transform2D& xf, float opacity) const
+{
+    const CaptionLayout lay = caption_layout(r);
+    const Rect area = caption_area();
+    const Vec2 isz = icon ? (icon_size.x > 0 ? icon_size : icon->size()) : Vec2{};
+    const float gap = (icon && lay.text_rect.w > 0) ? icon_gap : 0;
     // Held buttons sink with their pressed look, so a press shows even without a pressed picture.
-    float sink = look() == ButtonLook::Pressed ? 2.f : 0.f;
+    const float sink = look() == ButtonLook::Pressed ? 2.f : 0.f;
     if (icon) {
-        Transform2D at = xf * Transform2D::make({x, area.y + (area.h - isz.y) / 2 + sink}, 0, {1, 1});
+        Transform2D at =
+            xf * Transform2D::make({lay.text_rect.x - gap - isz.x, area.y + (area.h - isz.y) / 2 + sink}, 0, {1, 1});
         r.draw_texture(*icon, at, opacity, disabled ? Color{160, 160, 160, 255} : Color{}, false, nullptr, isz);
     }
-    if (tsz.x > 0) {
-        Transform2D at = xf * Transform2D::make({x + isz.x + gap, area.y + (area.h - tsz.y) / 2 + sink}, 0, {1, 1});
+    if (lay.text_rect.w > 0) {
+        Transform2D at = xf * Transform2D::make({lay.text_rect.x, lay.text_rect.y + sink}, 0, {1, 1});
         const ButtonLook l = look();
         const Color c = l == ButtonLook::Disabled ? font_color_disabled
             : l == ButtonLook::Selected           ? font_color_selected
                                                   : font_color;
-        r.text(at, text, font_size, c, opacity, Align::Left, bold);
+        r.text(at, lay.fitted->text, lay.fitted->font_size, c, opacity, Align::Left, bold);
     }
 }
 
 void Button::draw(Renderer& r, const Transform2D& xf, float opacity) const
 {
     draw_frame(r, xf, opacity);
-    draw_caption(r, xf, opacity, local_rect(), true);
+    draw_caption(r, xf, opacity);
 }
 
 }  // namespace engine

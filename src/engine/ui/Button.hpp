@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/Renderer.hpp"
+#include "engine/TextFit.hpp"
 #include "engine/ui/Control.hpp"
 #include "engine/ui/UiDraw.hpp"
 
@@ -68,6 +69,10 @@ public:
 
     std::string text;  // UTF-8
     int font_size = 24;
+    // A caption too wide for the button is drawn smaller down to this size (0: two thirds of
+    // font_size, never below 12), then cut with an ellipsis; it keeps `caption_padding` from the edges.
+    int min_font_size = 0;
+    float caption_padding = 8;
     bool bold = false;
     Color font_color{240, 240, 248, 255};
     Color font_color_selected{58, 16, 48, 255};
@@ -104,12 +109,23 @@ public:
     void cancel_press() override;
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override;
 
+    // Where the caption may go, where its text is drawn (both in local units) and the text as drawn.
+    struct CaptionLayout {
+        Rect box;
+        Rect text_rect;
+        const FittedText* fitted = nullptr;
+    };
+    CaptionLayout caption_layout(Renderer& r) const;
+
 protected:
     void gui_input(InputEvent& event) override;
     void focus_changed(bool focused) override;
-    // The panel (look and focus ring) and the icon with the text centred in `area`.
+    // The panel (look and focus ring), and the icon with the text in the caption area.
     void draw_frame(Renderer& r, const Transform2D& xf, float opacity) const;
-    void draw_caption(Renderer& r, const Transform2D& xf, float opacity, Rect area, bool centred) const;
+    void draw_caption(Renderer& r, const Transform2D& xf, float opacity) const;
+    // The room for the icon and the text, and whether they are centred in it.
+    virtual Rect caption_area() const { return local_rect(); }
+    virtual bool caption_centred() const { return true; }
 
 private:
     void activate();
@@ -120,6 +136,16 @@ private:
     int m_touch_finger = -1;
     bool m_touch_inside = false;
     bool m_accept_held = false;
+    struct CaptionKey {
+        std::string text;
+        int font_size = 0, min_font_size = 0;
+        float width = 0;
+        bool bold = false;
+        bool operator==(const CaptionKey&) const = default;
+    };
+    mutable CaptionKey m_caption_key;
+    mutable FittedText m_caption;
+    mutable bool m_caption_valid = false;
 };
 
 }  // namespace engine

@@ -18,6 +18,13 @@ Rect CheckBox::box_rect() const
     return {4, (size.y - side) / 2, side, side};
 }
 
+Rect CheckBox::caption_area() const
+{
+    const Rect box = box_rect();
+    const float text_x = box.x + box.w + 12;
+    return {text_x, 0, std::max(0.f, size.x - text_x - 4), size.y};
+}
+
 void CheckBox::draw(Renderer& r, const Transform2D& xf, float opacity) const
 {
     if (draw_panel) draw_frame(r, xf, opacity);
@@ -42,8 +49,7 @@ void CheckBox::draw(Renderer& r, const Transform2D& xf, float opacity) const
     }
     if (has_focus() && !disabled && !draw_panel)
         outline_round_rect(r, xf, {box.x - 3, box.y - 3, box.w + 6, box.h + 6}, box.w * 0.22f, color_focus, 3, opacity);
-    float text_x = box.x + box.w + 12;
-    draw_caption(r, xf, opacity, {text_x, 0, std::max(0.f, size.x - text_x), size.y}, false);
+    draw_caption(r, xf, opacity);
 }
 
 }  // namespace engine

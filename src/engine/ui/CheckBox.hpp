@@ -24,6 +24,10 @@ public:
     Rect box_rect() const;
 
     void draw(Renderer& r, const Transform2D& xf, float opacity) const override;
+
+protected:
+    Rect caption_area() const override;
+    bool caption_centred() const override { return false; }
 };
 
 }  // namespace engine

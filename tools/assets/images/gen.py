@@ -132,15 +132,14 @@ def build_cards():
         for mood in ("normal", "good", "fail"):
             add("cards", d + "chibi_%s.png" % mood,
                 doc(200, 240, chibi.chibi(c["member"], c["outfit"], mood), vb=(0, 0, 400, 480)), 200, 240)
-    # empty slot
+    # empty slot: only a sign, so the game can write the word in the player's language over it
     body = []
     gid, gd = lin_grad([(0, "#eef1f8"), (1, "#c5cbe0")])
     body.append("<defs>%s</defs>" % gd)
     body.append(rect(4, 4, 152, 152, 16, fill="url(#%s)" % gid, stroke="#9aa3bd", stroke_width=5,
                      stroke_dasharray="14 8"))
-    body.append(circle(80, 72, 34, fill="none", stroke="#a7afc8", stroke_width=6))
-    body.append(path("M80,54 L80,90 M62,72 L98,72", stroke="#a7afc8", stroke_width=8, stroke_linecap="round"))
-    body.append(text(80, 136, "EMPTY", 20, fill="#8a93ad", family="URW Gothic"))
+    body.append(circle(80, 66, 34, fill="none", stroke="#a7afc8", stroke_width=6))
+    body.append(path("M80,48 L80,84 M62,66 L98,66", stroke="#a7afc8", stroke_width=8, stroke_linecap="round"))
     add("cards", "character_cards/empty_thumb.png", doc(160, 160, body), 160, 160)
 
 
@@ -230,11 +229,15 @@ def render(job, tmp):
 def main(argv):
     _extra_groups()
     listing = "--list" in argv
+    # --only=PATH renders just the pictures whose path below res/ is PATH.
+    only = [a.split("=", 1)[1] for a in argv if a.startswith("--only=")]
     wanted = [a for a in argv if not a.startswith("--")] or list(GROUPS)
     for name in wanted:
         if name not in GROUPS:
             sys.exit("unknown group %r (known: %s)" % (name, " ".join(GROUPS)))
         GROUPS[name]()
+    if only:
+        JOBS[:] = [j for j in JOBS if j[1] in only]
     if listing:
         for j in JOBS:
             print(j[1])
