@@ -135,6 +135,8 @@ protected:
     }
 };
 
+class LiveReadableCombo : public LiveFixture {};
+
 }  // namespace
 
 TEST_P(LiveReadable, NothingCoversALaneOrAPadWhileNotesTravel)
@@ -178,3 +180,27 @@ TEST_P(LiveReadable, NothingCoversALaneOrAPadWhileNotesTravel)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDifficultyLayoutAndLanguage, LiveReadable, ::testing::ValuesIn(every_case()), CaseName{});
+
+TEST_F(LiveReadableCombo, AFourDigitComboStaysInTheRightMargin)
+{
+    for (const char* mode : {"curve", "rect"}) {
+        SCOPED_TRACE(mode);
+        LiveOptions o;
+        o.pad_mode = mode;
+        ASSERT_TRUE(open_live(chart_bytes({}), o));
+        until([&] { return stage->song_started(); });
+        for (int i = 0; i < 1000; ++i) stage->hud()->note_destroyed(live_rules::PERFECT, 500);
+        ASSERT_EQ(stage->hud()->combo_text(), "1000");
+        engine::Renderer& r = app->renderer();
+        const std::vector<LaneArea> lanes = lane_areas(*stage, r);
+        // Through the bump of the last hit, at its largest first.
+        for (int frame = 0; frame < 12; ++frame, app->step_frame())
+            for (const DrawnRect& e : drawn_rects(*stage->hud()->find("ComboPanel"), r)) {
+                EXPECT_LE(e.rect.x + e.rect.w, 1280.f) << e.path << " " << describe(e.rect);
+                for (const LaneArea& l : lanes)
+                    EXPECT_FALSE(overlaps(e.rect, l.rect)) << e.path << " " << describe(e.rect) << " covers " << l.what;
+            }
+        game.reset();
+        app.reset();
+    }
+}

@@ -5,6 +5,8 @@
 #include "gameplay_elements/LblAccuracy.hpp"
 #include "gameplay_elements/SkillDisplay.hpp"
 #include "gameplay_elements/StageScenery.hpp"
+#include "scripts/Cards.hpp"
+#include "support/DrawnRects.hpp"
 #include "support/GameFixture.hpp"
 
 #include <set>
@@ -241,6 +243,37 @@ TEST_F(SkillDisplayShow, TitleAlphaAndReadyNotice)
     EXPECT_TRUE(sd->ready_notice_playing());
     seconds(1.0);
     EXPECT_FALSE(sd->ready_notice_playing());
+}
+
+TEST_F(SkillDisplayShow, EverySkillTitleFitsItsCardInBothLanguages)
+{
+    auto* sd = place<SkillDisplay>();
+    engine::Renderer& r = game->app.renderer();
+    for (const char* lang : {"en", "es"}) {
+        game->translation.set_locale(lang);
+        const Cards cards(game->translation);
+        for (const auto& [id, record] : Cards::cards().items()) {
+            const std::string title = cards.get_card_data(id)["skill_type_title"].get<std::string>();
+            SCOPED_TRACE(std::string(lang) + " " + id + ": " + title);
+            sd->set_title(title);
+            for (const char* side : {"CutInLeft", "CutInRight"}) {
+                SCOPED_TRACE(side);
+                engine::Node* card = sd->find(side);
+                const auto text = test_support::drawn_rects(*card->find("Title"), r);
+                const auto plate = test_support::drawn_rects(*card->find("Plate"), r);
+                const auto portrait = test_support::drawn_rects(*card->find("Portrait/Frame"), r);
+                ASSERT_EQ(text.size(), 1u);
+                ASSERT_EQ(plate.size(), 1u);
+                ASSERT_EQ(portrait.size(), 1u);
+                const engine::Rect t = text[0].rect, p = plate[0].rect;
+                EXPECT_GE(t.x, p.x);
+                EXPECT_GE(t.y, p.y);
+                EXPECT_LE(t.x + t.w, p.x + p.w);
+                EXPECT_LE(t.y + t.h, p.y + p.h);
+                EXPECT_FALSE(test_support::overlaps(t, portrait[0].rect)) << "the title runs under the portrait";
+            }
+        }
+    }
 }
 
 TEST_F(StageSceneryShow, LayersAndChibiPlaces)
