@@ -23,7 +23,7 @@ public:
     explicit StageScenery(engine::Renderer& renderer);
 
     void set_darkness_alpha(float alpha);
-    // The darkness layer; the last child, so it covers the scenery. The stage may move it elsewhere.
+    // The darkness layer, over the picture and the crowd (the band stands in front of it).
     engine::Node* darkness() const { return m_darkness; }
     // Where the six chibis go (ChibiOnStage nodes, positioned with chibi_position).
     engine::Node* chibi_row() const { return m_chibi_row; }
