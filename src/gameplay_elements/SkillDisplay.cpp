@@ -56,8 +56,8 @@ SkillDisplay::Card SkillDisplay::build_card(Renderer& r, bool left)
     c.art->size = inner;
     c.art->has_region = true;
     c.art->region = kPortraitRegion;
-    auto* shine = portrait->add<ColorRect>("Edge", Vec2{inner.x, 3}, Color::rgb(0xFF5FA8));
-    shine->position = {kFrame, kPortraitSize.y - kFrame - 3};
+    auto* edge = portrait->add<ColorRect>("Edge", Vec2{inner.x, 3}, Color::rgb(0xFF5FA8));
+    edge->position = {kFrame, kPortraitSize.y - kFrame - 3};
 
     c.title = c.holder->add<Label>("Title", "", kTitleSize);
     c.title->bold = true;
