@@ -5,6 +5,8 @@
 #include "gameplay_elements/LblAccuracy.hpp"
 #include "gameplay_elements/SkillDisplay.hpp"
 #include "gameplay_elements/StageScenery.hpp"
+#include "scripts/Cards.hpp"
+#include "support/DrawnRects.hpp"
 #include "support/GameFixture.hpp"
 
 #include <set>
@@ -162,34 +164,58 @@ TEST_F(LblAccuracyShow, RestartsItsShowOnEveryJudgement)
     EXPECT_LT(pop->opacity, 0.05f) << "the label fades out after its show";
 }
 
-TEST_F(SkillDisplayShow, CharacterCrossesFromItsSideOfTheStage)
+TEST_F(SkillDisplayShow, CutInSlidesInFromItsSideAndTheSongPanelGivesWay)
 {
-    auto* sd = place<SkillDisplay>();
-    const std::pair<const char*, const char*> cases[] = {
-        {"N1", "show_card_character_L_to_R"}, {"N2", "show_card_character_L_to_R"},
-        {"N3", "show_card_character_L_to_R"}, {"N4", "show_card_character_R_to_L"},
-        {"N5", "show_card_character_R_to_L"}, {"N6", "show_card_character_R_to_L"},
+    auto* song_panel = game->screen_layer->add<engine::Node>("SongDetails");
+    auto* sd = place<SkillDisplay>(song_panel);
+    struct Case {
+        const char* lane;
+        const char* anim;
+        float slot_x;
+    };
+    const Case cases[] = {
+        {"N1", "show_card_character_L_to_R", SkillDisplay::kLeftPlate.x},
+        {"N2", "show_card_character_L_to_R", SkillDisplay::kLeftPlate.x},
+        {"N3", "show_card_character_L_to_R", SkillDisplay::kLeftPlate.x},
+        {"N4", "show_card_character_R_to_L", SkillDisplay::kRightPlate.x},
+        {"N5", "show_card_character_R_to_L", SkillDisplay::kRightPlate.x},
+        {"N6", "show_card_character_R_to_L", SkillDisplay::kRightPlate.x},
     };
     auto art = game->app.renderer().texture("character_cards/reded_live/character.png");
     ASSERT_TRUE(art);
-    for (const auto& [lane, anim] : cases) {
-        SCOPED_TRACE(lane);
-        sd->show_character(art, lane);
-        EXPECT_EQ(sd->last_character_animation(), anim);
-        float start = sd->character()->position.x;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lane);
+        sd->show_character(art, c.lane);
+        EXPECT_EQ(sd->last_character_animation(), c.anim);
+        EXPECT_EQ(sd->character()->texture, art);
+        const float start = sd->card()->position.x;
         seconds(1.0);
-        float later = sd->character()->position.x;
-        bool left_to_right = std::string(anim).find("L_to_R") != std::string::npos;
-        EXPECT_EQ(later > start, left_to_right) << start << " -> " << later;
-        EXPECT_GT(sd->character()->opacity, 0.5f);
+        const bool left_to_right = std::string(c.anim).find("L_to_R") != std::string::npos;
+        EXPECT_EQ(sd->card()->position.x > start, left_to_right) << start << " -> " << sd->card()->position.x;
+        EXPECT_FLOAT_EQ(sd->card()->position.x, c.slot_x) << "the card rests in its slot";
+        EXPECT_FLOAT_EQ(sd->card()->opacity, 1.f);
+        // The song panel fades out of the left slot while a left card shows there, and only then.
+        EXPECT_FLOAT_EQ(song_panel->opacity, left_to_right ? 0.f : 1.f);
+        seconds(1.0);
+        EXPECT_FALSE(sd->character_playing());
+        EXPECT_LT(sd->card()->opacity, 0.05f);
+        EXPECT_FLOAT_EQ(song_panel->opacity, 1.f);
     }
-    // Without a picture (visual effects off) the crossing still runs, with the title alone.
+    // A left card cut short by a right one leaves the left slot to the song panel at once.
+    sd->show_character(art, "N1");
+    seconds(0.5);
+    engine::Node* left_card = sd->card();
+    sd->show_character(art, "N6");
+    EXPECT_FLOAT_EQ(left_card->opacity, 0.f);
+    EXPECT_FLOAT_EQ(song_panel->opacity, 1.f);
+    // Without a picture (visual effects off) the card shows the title alone.
     sd->show_character(nullptr, "N2");
     EXPECT_FALSE(sd->character()->texture);
+    EXPECT_FALSE(sd->character()->is_visible_in_tree());
     EXPECT_TRUE(sd->character_playing());
     seconds(2.5);
     EXPECT_FALSE(sd->character_playing());
-    EXPECT_LT(sd->character()->opacity, 0.05f);
+    EXPECT_LT(sd->card()->opacity, 0.05f);
 }
 
 TEST_F(SkillDisplayShow, TitleAlphaAndReadyNotice)
@@ -199,11 +225,12 @@ TEST_F(SkillDisplayShow, TitleAlphaAndReadyNotice)
     EXPECT_EQ(sd->title(), "Score Increase");
     sd->set_character_alpha(0.5f);
     EXPECT_FLOAT_EQ(sd->character_alpha(), 0.5f);
-    // The crossing's own fades keep their shape under the setting's opacity.
+    // The card's own fades keep their shape under the setting's opacity, which only the picture takes.
     sd->show_character(game->app.renderer().texture("character_cards/reded_live/character.png"), "N1");
     seconds(0.9);
-    EXPECT_FLOAT_EQ(sd->character()->opacity, 1.f);
+    EXPECT_FLOAT_EQ(sd->card()->opacity, 1.f);
     EXPECT_NEAR(sd->character()->global_opacity(), 0.5f, 1e-4);
+    EXPECT_FLOAT_EQ(sd->card()->find("Title")->global_opacity(), 1.f);
 
     EXPECT_FALSE(sd->ready_notice_playing());
     auto thumb = game->app.renderer().texture("character_cards/voduva_schoolday/thumb.png");
@@ -218,21 +245,64 @@ TEST_F(SkillDisplayShow, TitleAlphaAndReadyNotice)
     EXPECT_FALSE(sd->ready_notice_playing());
 }
 
+TEST_F(SkillDisplayShow, EverySkillTitleFitsItsCardInBothLanguages)
+{
+    auto* sd = place<SkillDisplay>();
+    engine::Renderer& r = game->app.renderer();
+    for (const char* lang : {"en", "es"}) {
+        game->translation.set_locale(lang);
+        const Cards cards(game->translation);
+        for (const auto& [id, record] : Cards::cards().items()) {
+            const std::string title = cards.get_card_data(id)["skill_type_title"].get<std::string>();
+            SCOPED_TRACE(std::string(lang) + " " + id + ": " + title);
+            sd->set_title(title);
+            for (const char* side : {"CutInLeft", "CutInRight"}) {
+                SCOPED_TRACE(side);
+                engine::Node* card = sd->find(side);
+                const auto text = test_support::drawn_rects(*card->find("Title"), r);
+                const auto plate = test_support::drawn_rects(*card->find("Plate"), r);
+                const auto portrait = test_support::drawn_rects(*card->find("Portrait/Frame"), r);
+                ASSERT_EQ(text.size(), 1u);
+                ASSERT_EQ(plate.size(), 1u);
+                ASSERT_EQ(portrait.size(), 1u);
+                const engine::Rect t = text[0].rect, p = plate[0].rect;
+                EXPECT_GE(t.x, p.x);
+                EXPECT_GE(t.y, p.y);
+                EXPECT_LE(t.x + t.w, p.x + p.w);
+                EXPECT_LE(t.y + t.h, p.y + p.h);
+                EXPECT_FALSE(test_support::overlaps(t, portrait[0].rect)) << "the title runs under the portrait";
+            }
+        }
+    }
+}
+
 TEST_F(StageSceneryShow, LayersAndChibiPlaces)
 {
     auto* sc = place<StageScenery>();
     ASSERT_FALSE(sc->children().empty());
-    EXPECT_EQ(sc->children().back().get(), sc->darkness()) << "the darkness covers the scenery";
+    auto order = [&](const engine::Node* n) {
+        const auto& kids = sc->children();
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            if (kids[i].get() == n) return int(i);
+        return -1;
+    };
+    // The darkness dims the picture and the crowd; the band stands lit in front of them.
+    for (const engine::Node* dimmed : {sc->find("Background"), sc->lightstick_group(0), sc->lightstick_group(1)})
+        EXPECT_LT(order(dimmed), order(sc->darkness()));
+    EXPECT_GT(order(sc->chibi_row()), order(sc->darkness()));
     sc->set_darkness_alpha(0.55f);
     EXPECT_FLOAT_EQ(sc->darkness()->opacity, 0.55f);
+    // Along the front edge, the left lanes' members left of the middle and the right lanes' right
+    // of it, in lane order, each clear of its neighbour.
+    const float chibi_width = 200.f * ChibiOnStage::kStageScale * StageScenery::kChibiScale;
     for (int i = 0; i < 6; ++i) {
-        engine::Vec2 p = StageScenery::chibi_position(i);
-        EXPECT_GT(p.x, 100) << i;
-        EXPECT_LT(p.x, 1180) << i;
-        EXPECT_GT(p.y, 430) << i;  // on the stage floor of the picture
-        EXPECT_LT(p.y, 560) << i;
+        SCOPED_TRACE(i);
+        const engine::Vec2 p = StageScenery::chibi_position(i);
+        EXPECT_GT(p.y, 690.f);
+        EXPECT_LT(p.y, 720.f);
+        EXPECT_EQ(p.x < 640.f, i < 3);
         if (i > 0) {
-            EXPECT_GE(p.x - StageScenery::chibi_position(i - 1).x, 120.f) << "chibis side by side";
+            EXPECT_GE(p.x - StageScenery::chibi_position(i - 1).x, chibi_width);
         }
     }
     for (int i = 0; i < 6; ++i) {

@@ -40,7 +40,8 @@ TexturePtr make_shadow(Renderer& r)
 
 }  // namespace
 
-ChibiOnStage::ChibiOnStage(Renderer& renderer, std::string lane) : Node(std::move(lane)), m_renderer(renderer)
+ChibiOnStage::ChibiOnStage(Renderer& renderer, std::string lane, float hop)
+    : Node(std::move(lane)), m_renderer(renderer)
 {
     m_shadow = add<Sprite>("Shadow", make_shadow(renderer));
     m_shadow->size = {96, 22};
@@ -50,12 +51,12 @@ ChibiOnStage::ChibiOnStage(Renderer& renderer, std::string lane) : Node(std::mov
     m_sprite = m_figure->add<Sprite>("Sprite");
     m_sprite->position = {0, -114};
     m_anim = add<AnimationPlayer>("AnimationPlayer");
-    build_animations();
+    build_animations(hop);
     m_started_conn = m_anim->animation_started.connect(*this, [this](const std::string& n) { on_anim_started(n); });
     m_finished_conn = m_anim->animation_finished.connect(*this, [this](const std::string& n) { on_anim_finished(n); });
 }
 
-void ChibiOnStage::build_animations()
+void ChibiOnStage::build_animations(float hop)
 {
     const float b = kStageScale;
     auto squash = [b](float sx, float sy) { return Vec2{b * sx, b * sy}; };
@@ -74,7 +75,7 @@ void ChibiOnStage::build_animations()
     // A quick bob for an ordinary hit.
     m_anim->add("hit_note", 0.28)
         .key(f, Prop::PositionY, 0, 0)
-        .key(f, Prop::PositionY, 0.1, -14)
+        .key(f, Prop::PositionY, 0.1, -14.f * hop)
         .key(f, Prop::PositionY, 0.22, 0)
         .key_scale(f, 0, squash(1.08f, 0.92f))
         .key_scale(f, 0.08, squash(0.96f, 1.05f))
@@ -87,7 +88,7 @@ void ChibiOnStage::build_animations()
     // A small hop for the end of a hold.
     m_anim->add("jump_simple", 0.42)
         .key(f, Prop::PositionY, 0, 0)
-        .key(f, Prop::PositionY, 0.16, -36)
+        .key(f, Prop::PositionY, 0.16, -36.f * hop)
         .key(f, Prop::PositionY, 0.32, 0)
         .key_scale(f, 0, squash(1, 1))
         .key_scale(f, 0.06, squash(0.95f, 1.06f))
@@ -100,8 +101,8 @@ void ChibiOnStage::build_animations()
     // The big jump of a flick, a fired skill or a cleared song: crouch, leap with a twist, land.
     m_anim->add("jump", 0.72)
         .key(f, Prop::PositionY, 0, 0)
-        .key(f, Prop::PositionY, 0.1, 4)
-        .key(f, Prop::PositionY, 0.32, -84)
+        .key(f, Prop::PositionY, 0.1, 4.f * hop)
+        .key(f, Prop::PositionY, 0.32, -84.f * hop)
         .key(f, Prop::PositionY, 0.54, 0)
         .key(f, Prop::Rotation, 0, 0)
         .key(f, Prop::Rotation, 0.2, -0.12f)

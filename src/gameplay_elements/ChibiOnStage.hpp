@@ -20,7 +20,8 @@ public:
     // The figure's pictures are 200x240; on the stage it is drawn at this scale, feet at the origin.
     static constexpr float kStageScale = 0.56f;
 
-    ChibiOnStage(engine::Renderer& renderer, std::string lane);
+    // `hop` scales how high the hops and jumps go (1: their full height).
+    ChibiOnStage(engine::Renderer& renderer, std::string lane, float hop = 1.f);
 
     // Loads the card's three looks and shows the current one; null or "" hides the chibi.
     void set_textures(const std::optional<std::string>& card_id);
@@ -41,7 +42,7 @@ public:
     const std::optional<std::string>& card_id() const { return m_card; }
 
 private:
-    void build_animations();
+    void build_animations(float hop);
     void on_anim_started(const std::string& name);
     void on_anim_finished(const std::string& name);
 

@@ -140,18 +140,19 @@ void Hud::build()
         if (!overlay_shown() && !m_ended && live().value("stamina_now", 0) > 0) pause();
     });
 
-    // Combo, at the right of the lanes.
+    // Combo, in the right margin beside the lanes, level with the outer pads of the arc.
     m_combo_panel = add<Node>("ComboPanel");
-    m_combo_panel->position = {1140, 300};
-    m_combo = centred_label(m_combo_panel, "Combo", zero_padded(0, 3), 56, 220, Color{255, 255, 255, 255});
+    m_combo_panel->position = kComboPos;
+    m_combo = centred_label(m_combo_panel, "Combo", zero_padded(0, 3), kComboSize, 220, Color{255, 255, 255, 255});
     auto* combo_title = centred_label(m_combo_panel, "ComboTitle", text_of(tr, "HUD_COMBO", "COMBO"), 20, 220,
                                       Color{255, 170, 215, 255});
-    combo_title->position.y += 48;
+    combo_title->position.y += 42;
     m_combo_anim = add<AnimationPlayer>("ComboAnim");
-    m_combo_anim->add("bump", 0.15).key_scale(m_combo_panel, 0, {1.18f, 1.18f}).key_scale(m_combo_panel, 0.15, {1, 1});
+    m_combo_anim->add("bump", 0.15).key_scale(m_combo_panel, 0, {1.1f, 1.1f}).key_scale(m_combo_panel, 0.15, {1, 1});
 
+    // The judgement, in the top band right above the point the notes come from.
     m_accuracy = add<LblAccuracy>();
-    m_accuracy->position = {640, 300};
+    m_accuracy->position = kJudgementPos;
 
     // End titles.
     m_title_cleared = centred_label(add<Node>("TitleCleared"), "Label", text_of(tr, "HUD_LIVE_CLEAR", "LIVE CLEAR!"),
@@ -324,6 +325,9 @@ bool Hud::note_destroyed(int code, int score)
     l["combo"] = combo;
     m_max_combo = std::max(m_max_combo, combo);
     m_combo->text = zero_padded(combo, 3);
+    // Four digits and more take a smaller size, so the number stays within the margin.
+    m_combo->font_size = m_combo->text.size() > 3 ? kComboSize * 3 / 4 : kComboSize;
+    m_combo->position.y = -float(m_combo->font_size) * 0.62f;
     m_combo_panel->visible = combo >= live_rules::kComboShownFrom;
     if (combo >= live_rules::kComboShownFrom) m_combo_anim->play("bump");
 

@@ -7,6 +7,7 @@
 // (fail); a row of key hints says so.
 #pragma once
 
+#include "engine/Math.hpp"
 #include "engine/Node.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -33,6 +34,10 @@ public:
     static constexpr double kCountdownWait = 3.0;
     static constexpr double kEndWait = 4.0;
     static constexpr double kInputGuard = 0.5;
+    // Places in the screen's coordinates, in the margins the lanes leave free in both pad layouts.
+    static constexpr engine::Vec2 kComboPos{1222, 330};
+    static constexpr int kComboSize = 46;
+    static constexpr engine::Vec2 kJudgementPos{640, 54};
 
     explicit Hud(LiveStageView& stage);
 

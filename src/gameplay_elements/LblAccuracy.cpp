@@ -8,7 +8,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kFontSize = 46;
+constexpr int kFontSize = 40;
 constexpr float kWidth = 420;
 
 }  // namespace
@@ -61,7 +61,7 @@ LblAccuracy::LblAccuracy() : Node("LblAccuracy")
     // Punch in larger than life, settle, drift up and fade.
     m_anim->add("show", 0.62)
         .key_scale(m_pop, 0, {0.45f, 0.45f})
-        .key_scale(m_pop, 0.07, {1.28f, 1.28f})
+        .key_scale(m_pop, 0.07, {1.2f, 1.2f})
         .key_scale(m_pop, 0.14, {0.94f, 0.94f})
         .key_scale(m_pop, 0.2, {1, 1})
         .key_scale(m_pop, 0.62, {1, 1})

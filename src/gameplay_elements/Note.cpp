@@ -125,6 +125,8 @@ double Note::path_length() const { return (move_to - start).length(); }
 
 float Note::growth() const { return m_growth; }
 
+float Note::growth_at(double along) { return 0.1f + 0.9f * float(std::clamp(along, 0.0, 1.0)); }
+
 Vec2 Note::body_position() const { return m_body->position; }
 
 bool Note::tail_visible() const { return m_tail->visible; }
@@ -143,7 +145,7 @@ void Note::place(double now)
             Vec2 off = pad ? pad->offscreen_position() : move_to + (move_to - start);
             m_body->position = Vec2::lerp(move_to, off, float(f - 1.0));
         }
-        m_growth = 0.1f + 0.9f * float(std::min(f, 1.0));
+        m_growth = growth_at(f);
         // Only the note destroyer, beyond the pad, looks for the bodies: before its pad a body
         // takes no part in the area checks.
         m_body->monitoring = !m_freed && f >= 1.0;

@@ -77,6 +77,8 @@ public:
     engine::Vec2 tail_end_position() const { return m_tail_end; }
     // The body's look scale (0.1 at the spawn point, 1 at the pad).
     float growth() const;
+    // The look scale of a body `along` of its way (0 at the spawn point, 1 at the pad and beyond).
+    static float growth_at(double along);
     double path_length() const;
 
     void entered_tree() override;

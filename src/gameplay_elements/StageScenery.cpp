@@ -32,8 +32,6 @@ StageScenery::StageScenery(Renderer& r) : Node("StageScenery")
     m_background->centered = false;
     m_background->size = {1280, 720};
 
-    m_chibi_row = add<Node>("ChibiRow");
-
     m_anim = add<AnimationPlayer>("AnimationPlayer");
     Animation& move = m_anim->add(kMove, kSwayPeriod, true);
 
@@ -81,14 +79,18 @@ StageScenery::StageScenery(Renderer& r) : Node("StageScenery")
     dark->size = {1280, 720};
     dark->opacity = 0.55f;
     m_darkness = dark;
+
+    // The band stands at the front of the stage, in front of the audience's hands.
+    m_chibi_row = add<Node>("ChibiRow");
 }
 
 Vec2 StageScenery::chibi_position(int lane_index)
 {
-    // A shallow arc across the stage floor, the middle of the band a step further back.
-    static const float depth[6] = {18, 8, 0, 0, 8, 18};
+    // Two groups of three along the front edge, below the ends of the lanes: the left lanes'
+    // members on the left, the right lanes' on the right, the middle left to the notes.
+    static const float x[6] = {80, 215, 350, 930, 1065, 1200};
     const int i = std::clamp(lane_index, 0, 5);
-    return {240.f + 160.f * float(i), 492.f + depth[i]};
+    return {x[i], 704.f};
 }
 
 void StageScenery::set_darkness_alpha(float alpha) { m_darkness->opacity = alpha; }

@@ -1,6 +1,6 @@
-// The stage behind the live: the concert picture, the row where the band's chibis stand, two
-// groups of audience lightsticks swaying with "lightstick_move", and the darkness layer on top
-// that dims it all so the notes stand out.
+// The stage behind the live: the concert picture, two groups of audience lightsticks swaying with
+// "lightstick_move", the row where the band's chibis stand in front of them, and the darkness
+// layer on top that dims it all so the notes stand out.
 #pragma once
 
 #include "engine/Math.hpp"
@@ -15,11 +15,15 @@ class Sprite;
 class StageScenery : public engine::Node {
 public:
     static constexpr int kSticksPerGroup = 12;
+    // The chibis on the stage: smaller than their own size, and hopping lower, to keep within the
+    // strip below the ends of the lanes.
+    static constexpr float kChibiScale = 0.72f;
+    static constexpr float kChibiHop = 0.38f;
 
     explicit StageScenery(engine::Renderer& renderer);
 
     void set_darkness_alpha(float alpha);
-    // The darkness layer; the last child, so it covers the scenery. The stage may move it elsewhere.
+    // The darkness layer, over the picture and the crowd (the band stands in front of it).
     engine::Node* darkness() const { return m_darkness; }
     // Where the six chibis go (ChibiOnStage nodes, positioned with chibi_position).
     engine::Node* chibi_row() const { return m_chibi_row; }

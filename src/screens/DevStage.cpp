@@ -6,6 +6,7 @@
 #include "engine/Input.hpp"
 #include "engine/Timer.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
+#include "gameplay_elements/Hud.hpp"
 #include "gameplay_elements/LblAccuracy.hpp"
 #include "gameplay_elements/SkillDisplay.hpp"
 #include "gameplay_elements/StageScenery.hpp"
@@ -39,8 +40,9 @@ void DevStage::ready()
     m_scenery = add<StageScenery>(r);
     m_scenery->set_darkness_alpha(float(g.config->get_real("live", "stage_alpha")));
     for (int i = 0; i < 6; ++i) {
-        auto* c = m_scenery->chibi_row()->add<ChibiOnStage>(r, "N" + std::to_string(i + 1));
+        auto* c = m_scenery->chibi_row()->add<ChibiOnStage>(r, "N" + std::to_string(i + 1), StageScenery::kChibiHop);
         c->position = StageScenery::chibi_position(i);
+        c->scale = {StageScenery::kChibiScale, StageScenery::kChibiScale};
         c->set_textures(std::string(kBand[i]));
         c->change_anim("idle");
         m_chibis[i] = c;
@@ -50,7 +52,7 @@ void DevStage::ready()
     m_skills = add<SkillDisplay>(r);
     m_skills->set_character_alpha(float(g.config->get_real("live", "skill_char_alpha")));
     m_judgement = add<LblAccuracy>();
-    m_judgement->position = {640, 300};
+    m_judgement->position = Hud::kJudgementPos;
 
     auto* caption = add<Label>("Caption", "Stage presentation - looks and hops cycle per lane; cancel goes back", 16);
     caption->position = {16, 12};

@@ -184,8 +184,9 @@ void Scenario::build_stage()
     m_scenery = m_stage->add<StageScenery>(r);
     m_scenery->position = Vec2{} - kRest;
     for (int i = 0; i < live_rules::kLaneCount; ++i) {
-        auto* chibi = m_scenery->chibi_row()->add<ChibiOnStage>(r, kLanes[i]);
+        auto* chibi = m_scenery->chibi_row()->add<ChibiOnStage>(r, kLanes[i], StageScenery::kChibiHop);
         chibi->position = StageScenery::chibi_position(i);
+        chibi->scale = {StageScenery::kChibiScale, StageScenery::kChibiScale};
     }
     m_chibis = m_scenery->chibi_row();
 
@@ -218,7 +219,7 @@ void Scenario::build_stage()
     m_notes_layer->add<Node>("Links");
 
     build_details_panel();
-    m_skill_display = add<SkillDisplay>(r);
+    m_skill_display = add<SkillDisplay>(r, m_details);
     m_hud = add<Hud>(*this);
     m_timer_delay = add<Timer>("TimerDelay", m_d, true);
     m_timer_delay->timeout.connect(*this, [this] { on_delay_finished(); });

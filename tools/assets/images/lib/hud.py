@@ -52,12 +52,14 @@ def note(kind="head"):
         out.append(circle(48, 48, 22, fill="none", stroke="#ffffff", stroke_width=5, opacity=0.9))
         out.append(ellipse(38, 30, 16, 9, fill="#ffffff", opacity=0.7, transform="rotate(-30 38 30)"))
     else:
-        # end of a hold: a gold ring with a star
+        # end of a hold: a gold disc with the head's ring, so the lane's letter sits on the same
+        # clear middle, and a small star set in the rim above it
         gid, gd = rad_grad([(0, "#fffbe0"), (0.5, "#ffd23f"), (1, "#ff9a1c")], 0.4, 0.35, 0.7)
         out.append(_d(gd))
         out.append(circle(48, 48, 44, fill="#ffffff"))
         out.append(circle(48, 48, 39, fill="url(#%s)" % gid, stroke="#b36a00", stroke_width=3))
-        out.append(path(rounded_star_path(48, 50, 24, 11), fill="#ffffff", stroke="#b36a00", stroke_width=2.5))
+        out.append(circle(48, 48, 22, fill="none", stroke="#ffffff", stroke_width=5, opacity=0.9))
+        out.append(path(rounded_star_path(48, 17, 11, 5), fill="#ffffff", stroke="#b36a00", stroke_width=2))
     return doc(96, 96, out)
 
 
