@@ -280,6 +280,11 @@ protected:
             data.push_back(card.value("name", std::string()));
             data.push_back(card.value("name_card", std::string()));
         }
+        // A member's catchphrases that are no table key are shown as they are in every language.
+        for (const auto& [name, member] : Cards::chars().items())
+            for (const auto& [moment, phrases] : member.at("phrases").items())
+                for (const auto& phrase : phrases)
+                    if (Cards::is_plain_phrase(phrase.get<std::string>())) data.push_back(phrase.get<std::string>());
         // A band without a name ("unk") is named by the table, so its placeholder is no data.
         for (const auto& [id, band] : Cards::bands().items())
             if (id != "unk") data.push_back(band.value("name", std::string()));
