@@ -13,11 +13,18 @@ namespace {
 using Json = nlohmann::json;
 
 // Appends to a string through a raw pointer: the string's own appends of one character are not
-// inlined and would cost more than the rest of the writing.
+// inlined and would cost more than the rest of the writing. The string is used as a buffer while
+// this lives and cut to what was written at the end.
 class TextOut {
 public:
-    explicit TextOut(std::string& text) : m_text(text), m_size(text.size()) {}
-    ~TextOut() { m_text.resize(m_size); }
+    explicit TextOut(std::string& text) : m_text(text)
+    {
+        const std::size_t used = text.size();
+        text.resize(text.capacity());
+        m_at = text.data() + used;
+        m_end = text.data() + text.size();
+    }
+    ~TextOut() { m_text.resize(std::size_t(m_at - m_text.data())); }
     TextOut(const TextOut&) = delete;
     TextOut& operator=(const TextOut&) = delete;
 
@@ -31,21 +38,28 @@ public:
     {
         constexpr std::size_t kDigits = 24;
         char* at = room(kDigits);
-        const char* end = std::to_chars(at, at + kDigits, n).ptr;
-        m_size -= kDigits - std::size_t(end - at);
+        m_at = std::to_chars(at, at + kDigits, n).ptr;
     }
 
 private:
     char* room(std::size_t n)
     {
-        if (m_size + n > m_text.size()) m_text.resize(std::max(m_text.size() * 2, m_size + n + 256));
-        char* at = m_text.data() + m_size;
-        m_size += n;
+        if (std::size_t(m_end - m_at) < n) grow(n);
+        char* at = m_at;
+        m_at += n;
         return at;
+    }
+    [[gnu::noinline]] void grow(std::size_t n)
+    {
+        const std::size_t used = std::size_t(m_at - m_text.data());
+        m_text.resize(std::max(m_text.size() * 2, used + n + 256));
+        m_at = m_text.data() + used;
+        m_end = m_text.data() + m_text.size();
     }
 
     std::string& m_text;
-    std::size_t m_size;
+    char* m_at;
+    char* m_end;
 };
 
 // Printable ASCII without quote or backslash is written as it stands; any other text goes
