@@ -141,6 +141,8 @@ void Renderer::preload(const std::vector<std::string>& paths)
         m_decoding.emplace(path, std::async(std::launch::async, [bytes = std::move(*bytes)] {
                                Decoded d;
                                d.surface = decode_image(bytes, &d.error);
+                               // A decoder's error text lives in storage of this thread, which SDL did not start.
+                               SDL_TLSCleanup();
                                return d;
                            }));
     }
