@@ -90,6 +90,14 @@ void BM_Floor_EncryptAndWriteHundredThousandRecords(benchmark::State& state)
 }
 BENCHMARK(BM_Floor_EncryptAndWriteHundredThousandRecords)->Unit(benchmark::kMillisecond);
 
+// The share of the save that makes the text, with every thread it uses, on its own.
+void BM_EncodeHundredThousandRecords(benchmark::State& state)
+{
+    BigSave big(state, true, 100000);
+    for (auto _ : state) benchmark::DoNotOptimize(SaveData::encode_record(big.vars.player, big.vars.version_game));
+}
+BENCHMARK(BM_EncodeHundredThousandRecords)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

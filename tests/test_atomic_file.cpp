@@ -242,3 +242,35 @@ TEST_F(AtomicFile, FilesThatCannotBeReplacedSayWhyAndLeaveNothingBehind)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AtomicFile, ContentsMadeWhileWritingReplaceTheFileOnlyWhenWhole)
+{
+    const fs::path p = folder / "made.dat";
+    write(p, "old");
+    // Parts of every size, over the size at which the file starts going to the disk early.
+    std::string whole;
+    auto three_parts = [&](const engine::ContentsSink& put) {
+        for (const std::size_t size : {std::size_t(0), std::size_t(5), std::size_t(3u << 20)}) {
+            const std::string part(size, char('a' + size % 26));
+            whole += part;
+            if (!put({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()})) return false;
+        }
+        return true;
+    };
+    ASSERT_EQ(engine::replace_file_durably_from(p.string(), three_parts), engine::OK);
+    EXPECT_EQ(read(p), whole);
+
+    // Contents given up half-way leave the old file and no temporary file.
+    auto given_up = [](const engine::ContentsSink& put) {
+        const std::uint8_t half[] = {'h', 'a', 'l', 'f'};
+        put(half);
+        return false;
+    };
+    EXPECT_EQ(engine::replace_file_durably_from(p.string(), given_up), engine::ERR_FILE_CANT_WRITE);
+    EXPECT_EQ(read(p), whole);
+    EXPECT_FALSE(fs::exists(p.string() + kReplaceTempSuffix));
+}
+
+}  // namespace

@@ -269,3 +269,49 @@ TEST_F(ImageTexture, PackPicturesOverTheBudgetAreReportedAndNotDecoded)
     EXPECT_EQ(icon->w, 32);
     SDL_FreeSurface(icon);
 }
+
+TEST_F(ImageTexture, PicturesDecodedAheadGiveTheSameTexturesAndReports)
+{
+    const Bytes big = saved_picture(Saved::Png, 5000, 5000);
+    const Bytes small = saved_picture(Saved::Png, 32, 16);
+    const Bytes photo = saved_picture(Saved::Jpeg, 40, 30);
+    std::vector<std::string> reads;
+    renderer.set_loader([&](const std::string& path) -> std::optional<Bytes> {
+        reads.push_back(path);
+        if (path == "big.png") return big;
+        if (path == "small.png") return small;
+        if (path == "photo.jpg") return photo;
+        if (path == "broken.png") return Bytes(small.begin(), small.begin() + 40);
+        return std::nullopt;
+    });
+    renderer.preload({"big.png", "small.png", "photo.jpg", "broken.png", "missing.png", "small.png"});
+    // Each file is read once, when it is asked for ahead.
+    EXPECT_EQ(reads, (std::vector<std::string>{"big.png", "small.png", "photo.jpg", "broken.png", "missing.png"}));
+
+    auto chibi = renderer.texture("small.png");
+    ASSERT_TRUE(chibi);
+    EXPECT_EQ(chibi->width(), 32);
+    EXPECT_EQ(chibi->height(), 16);
+    auto cover = renderer.texture("photo.jpg");
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->width(), 40);
+    EXPECT_EQ(renderer.texture("small.png"), chibi);
+    EXPECT_EQ(reads.size(), 5u);  // the bytes read ahead were the ones decoded
+    EXPECT_TRUE(console.empty());
+
+    // What cannot be decoded is reported once, as when it was not asked for ahead.
+    for (const char* path : {"big.png", "broken.png", "missing.png", "big.png"}) EXPECT_FALSE(renderer.texture(path));
+    ASSERT_EQ(console.size(), 3u);
+    EXPECT_NE(console[0].find("big.png: 5000 x 5000 pixels, over the limit"), std::string::npos) << console[0];
+    EXPECT_NE(console[1].find("broken.png"), std::string::npos) << console[1];
+    EXPECT_NE(console[2].find("missing.png: not found"), std::string::npos) << console[2];
+
+    // A picture forgotten while it is still being decoded, or never asked for, is freed.
+    renderer.preload({"photo.jpg", "small.png"});
+    renderer.forget_texture("photo.jpg");
+    auto again = renderer.texture("photo.jpg");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, cover);
+    renderer.forget_texture("small.png");
+    renderer.preload({"small.png"});
+}

@@ -202,6 +202,92 @@ TEST_F(SaveDataTest, RoundTripGivesBackValuesAndTypes)
     EXPECT_TRUE(same_values_and_types(stored, save.serialize_persistent_variables()));
 }
 
+namespace {
+
+// A save sealed by the game's first writer, with the pass phrase "fixture pass!!".
+std::vector<std::uint8_t> first_writer_save()
+{
+    const std::string hex =
+        "454e435345414c3101010000400d03007c26b207b22e751590c1a40f46408949419a50166ea340a2f7dc4519b3bdeb62"
+        "10fcc3b4844f613eba78becd219e8987ad13f99366c59bd941a756203f07d0f085f850349f258078eaa56fe172b14b21"
+        "bef3e49d0d42fc5146ee0f0a11f1498d869c2106275564acf2736e9ee30cf40b04430d706fc46ff1973329507d7f48e1"
+        "3c45e0e34c569639e204ac21a1894ee5e30a4f739d9b93545b9ceea737e40fd55a630e1201dd35cea27e92ba531e5cb4"
+        "1f88ae6001d5205e6ea62534bc16efa0e2432f820f8e447afe780717f353a735c927b986d50afec01cd979a2ee28a0f5"
+        "4088eff6d8c98b281b3b5c5279bac17ddea08ac79e07c66dae5b2f72fc46dcb3c16b7b8fd2d3e4ac4ae5b37268fffae9"
+        "5e80702746272a624e789b449b";
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(std::uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(SaveDataTest, ASaveOfTheFirstWriterLoadsAndIsWrittenAgainByteForByte)
+{
+    SaveData(vars, nullptr).check_data();
+    write_file(save_path(), first_writer_save());
+    Vars next = other_run("fixture pass!!");
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["name"], "Zoë");
+    EXPECT_EQ(next.player["star_coins"], 1520);
+    EXPECT_EQ(next.player["custom_songs_db"]["0cc175b9c0f1b6a831c399e269772661"]["score"],
+              Json::array({1000, 0, 987654, 0}));
+
+    std::vector<std::uint8_t> plain;
+    ASSERT_EQ(engine::SecureFile::open(first_writer_save(), "fixture pass!!", plain), engine::OK);
+    Json stored;
+    ASSERT_TRUE(SaveData::decode_record(plain, stored));
+    EXPECT_EQ(SaveData::encode_record(stored["player"], stored["version_game"]),
+              std::string(plain.begin(), plain.end()));
+}
+
+TEST_F(SaveDataTest, ALargeRecordIsStoredAsTheJsonLibraryWritesItAndLoadsBack)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player = full_player_record();
+    for (int i = 0; i < 3000; ++i) {
+        Json record = Vars::new_progress_record();
+        record["score"][i % 4] = 1000 + i;
+        record["full_combo"][1] = i % 3 == 0;
+        vars.player["custom_songs_db"]["song " + std::to_string(i)] = std::move(record);
+        vars.player["live_db"]["live " + std::to_string(i)] = Vars::new_progress_record();
+    }
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+
+    std::vector<std::uint8_t> plain;
+    ASSERT_EQ(engine::SecureFile::read(save_path(), vars.savedata_key, plain), engine::OK);
+    const std::string library = "{\"player\":" + vars.player.dump(-1, ' ', false, Json::error_handler_t::replace) +
+        ",\"version_game\":[1,0,0]}";
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), library);
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_TRUE(same_values_and_types(vars.player, next.player));
+}
+
+TEST_F(SaveDataTest, SealedPiecesOpenAsTheirTextJoined)
+{
+    SaveData(vars, nullptr).check_data();
+    // Pieces of many sizes, together over the sizes at which writing gathers and flushes.
+    std::vector<std::string> pieces;
+    std::string joined;
+    for (std::size_t i = 0; joined.size() < (5u << 20); ++i) {
+        pieces.emplace_back((i * 7919) % 300000, char('a' + i % 26));
+        joined += pieces.back();
+    }
+    pieces.emplace_back();
+    for (const auto& texts : {pieces, std::vector<std::string>{}}) {
+        ASSERT_EQ(engine::SecureFile::write_pieces(
+                      save_path(), texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); },
+                      vars.savedata_key),
+                  engine::OK);
+        std::vector<std::uint8_t> plain;
+        ASSERT_EQ(engine::SecureFile::read(save_path(), vars.savedata_key, plain), engine::OK);
+        EXPECT_EQ(std::string(plain.begin(), plain.end()), texts.empty() ? std::string() : joined);
+    }
+}
+
 TEST_F(SaveDataTest, ANameThatIsNotUtf8StillSaves)
 {
     SaveData save(vars, nullptr);

@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kEarlyFlushBytes = 2u << 20;
+
 // The file a replacement of `path` writes: `path` itself, or the regular file a link there points
 // to when that file lies in the same folder. None, with the reason on the console, when nothing
 // may be replaced there.
@@ -93,6 +95,13 @@ void flush_folder_of(const std::string& path)
 
 int replace_file_durably(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceOptions& options)
 {
+    return replace_file_durably_from(
+        path, [&](const ContentsSink& put) { return put(bytes); }, options);
+}
+
+int replace_file_durably_from(const std::string& path, const std::function<bool(const ContentsSink&)>& contents,
+                              const ReplaceOptions& options)
+{
     const std::optional<std::string> resolved = replacement_target(path, options.keep_links);
     if (!resolved) return ERR_FILE_CANT_WRITE;
     const std::string& target = *resolved;
@@ -104,7 +113,21 @@ int replace_file_durably(const std::string& path, std::span<const std::uint8_t> 
         ::unlink(tmp.c_str());
         return ERR_FILE_CANT_WRITE;
     };
-    if (!write_all(fd, bytes) || ::fsync(fd) != 0) return abandon();
+    std::size_t written = 0, flushing_from = 0;
+    auto put = [&](std::span<const std::uint8_t> bytes) {
+        if (!write_all(fd, bytes)) return false;
+        written += bytes.size();
+#ifdef __linux__
+        // A large file goes to the disk while the rest of it is still being made, so the flush at
+        // the end has little left to wait for.
+        if (written - flushing_from >= kEarlyFlushBytes) {
+            ::sync_file_range(fd, off64_t(flushing_from), off64_t(written - flushing_from), SYNC_FILE_RANGE_WRITE);
+            flushing_from = written;
+        }
+#endif
+        return true;
+    };
+    if (!contents(put) || ::fsync(fd) != 0) return abandon();
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return abandon();

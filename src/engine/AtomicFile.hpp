@@ -45,6 +45,14 @@ int replace_file_durably(const std::string& path, std::span<const std::uint8_t> 
                          const ReplaceOptions& options = {});
 int replace_file_durably(const std::string& path, std::string_view text, const ReplaceOptions& options = {});
 
+// Takes the next bytes of a file's new contents; false when they cannot be written.
+using ContentsSink = std::function<bool(std::span<const std::uint8_t>)>;
+// replace_file_durably() of contents made as they are written: `contents` gives them to the sink in
+// order, in as many parts as it likes, and returns false to abandon the replacement (the old file is
+// untouched, ERR_FILE_CANT_WRITE).
+int replace_file_durably_from(const std::string& path, const std::function<bool(const ContentsSink&)>& contents,
+                              const ReplaceOptions& options = {});
+
 // Makes a rename into the folder of `path` durable (flushes the folder).
 void flush_folder_of(const std::string& path);
 

@@ -45,6 +45,9 @@ bool Renderer::init(SDL_Window* window, bool software, int logical_w, int logica
 
 void Renderer::shutdown()
 {
+    for (auto& [path, decoding] : m_decoding)
+        if (SDL_Surface* surface = decoding.get().surface) SDL_FreeSurface(surface);
+    m_decoding.clear();
     m_text_lru.clear();
     m_text_index.clear();
     m_textures.clear();
@@ -111,11 +114,47 @@ TexturePtr Renderer::texture(const std::string& path)
     if (it != m_textures.end()) return it->second;
     TexturePtr t;
     std::string error = "not found";
-    if (m_loader)
+    if (auto pending = m_decoding.find(path); pending != m_decoding.end()) {
+        Decoded decoded = pending->second.get();
+        m_decoding.erase(pending);
+        error = decoded.error;
+        if (decoded.surface) {
+            t = texture_from_surface(decoded.surface);
+            SDL_FreeSurface(decoded.surface);
+            if (!t) error = SDL_GetError();
+        }
+    } else if (m_loader) {
         if (auto bytes = m_loader(path)) t = texture_from_bytes(*bytes, &error);
+    }
     if (!t && m_reported.insert(path).second) print_error("Falta la imagen " + path + ": " + error);
     m_textures[path] = t;  // a miss is cached too, so it is reported once and not retried every frame
     return t;
+}
+
+void Renderer::preload(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        if (m_textures.count(path) || m_decoding.count(path) || !m_loader) continue;
+        // Read here, so the picture comes from the resources as they are now; only decoding moves.
+        std::optional<std::vector<std::uint8_t>> bytes = m_loader(path);
+        if (!bytes) continue;  // texture() reports it
+        m_decoding.emplace(path, std::async(std::launch::async, [bytes = std::move(*bytes)] {
+                               Decoded d;
+                               d.surface = decode_image(bytes, &d.error);
+                               // A decoder's error text lives in storage of this thread, which SDL did not start.
+                               SDL_TLSCleanup();
+                               return d;
+                           }));
+    }
+}
+
+void Renderer::forget_texture(const std::string& path)
+{
+    m_textures.erase(path);
+    if (auto pending = m_decoding.find(path); pending != m_decoding.end()) {
+        if (SDL_Surface* surface = pending->second.get().surface) SDL_FreeSurface(surface);
+        m_decoding.erase(pending);
+    }
 }
 
 void Renderer::clear(Color c)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -58,11 +59,14 @@ public:
 
     // A cached texture from a resource path; a missing or broken file is reported once.
     TexturePtr texture(const std::string& path);
+    // Starts decoding the pictures of these paths on background threads, so the texture() calls
+    // that follow wait for the slowest of them rather than for each in turn.
+    void preload(const std::vector<std::string>& paths);
     // A texture of PNG or JPEG bytes within the pixel budget of engine/Image.hpp; anything else is
     // refused before it is decoded.
     TexturePtr texture_from_bytes(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
     TexturePtr texture_from_surface(SDL_Surface* surface);
-    void forget_texture(const std::string& path) { m_textures.erase(path); }
+    void forget_texture(const std::string& path);
     // Textures of files outside the resources (custom songs' covers), kept under a key that names
     // the file's version: the texture made for `key` before, or `make()`'s (a null one too), kept
     // for the next time. Only the most recently used few stay, so a long song list cannot fill the
@@ -126,6 +130,12 @@ private:
     int m_lw = 1280, m_lh = 720;
     Loader m_loader;
     std::map<std::string, TexturePtr> m_textures;
+    // Pictures being decoded for texture(): the surface, or none with the reason.
+    struct Decoded {
+        SDL_Surface* surface = nullptr;
+        std::string error;
+    };
+    std::map<std::string, std::future<Decoded>> m_decoding;
     std::list<std::pair<std::string, TexturePtr>> m_file_textures;  // most recently used first
     std::set<std::string> m_reported;
     std::string m_font_paths[2];

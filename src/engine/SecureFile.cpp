@@ -129,6 +129,90 @@ bool update_in_pieces(Update update, const std::uint8_t* in, std::size_t size, s
     return true;
 }
 
+// Seals a stream of plain text into a sink: the header, then the cipher text as the plain text
+// comes, gathered into large writes, then the tag.
+class Sealer {
+public:
+    using Sink = std::function<bool(std::span<const std::uint8_t>)>;
+    explicit Sealer(Sink sink) : m_sink(std::move(sink)) {}
+    ~Sealer() { OPENSSL_cleanse(m_key.data(), m_key.size()); }
+    Sealer(const Sealer&) = delete;
+    Sealer& operator=(const Sealer&) = delete;
+
+    bool begin(std::string_view passphrase)
+    {
+        Salt salt;
+        if (!key_cache().write_salt(passphrase, salt) ||
+            !key_cache().get(passphrase, salt, SecureFile::kIterations, m_key))
+            return false;
+        std::uint8_t header[SecureFile::kHeaderBytes] = {};
+        std::memcpy(header, kMagic, sizeof kMagic);
+        header[8] = kVersion;
+        header[9] = kKdfPbkdf2Sha256;
+        put_u32(header + 12, SecureFile::kIterations);
+        std::memcpy(header + 16, salt.data(), kSaltBytes);
+        std::uint8_t* nonce = header + 32;
+        int n = 0;
+        m_ctx.reset(EVP_CIPHER_CTX_new());
+        const bool ok = RAND_bytes(nonce, int(kNonceBytes)) == 1 && m_ctx &&
+            EVP_EncryptInit_ex(m_ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+            EVP_CIPHER_CTX_ctrl(m_ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceBytes), nullptr) == 1 &&
+            EVP_EncryptInit_ex(m_ctx.get(), nullptr, nullptr, m_key.data(), nonce) == 1 &&
+            EVP_EncryptUpdate(m_ctx.get(), nullptr, &n, header, int(sizeof header)) == 1;
+        OPENSSL_cleanse(m_key.data(), m_key.size());
+        if (!ok) return false;
+        m_buffer.assign(header, header + sizeof header);
+        return true;
+    }
+
+    bool add(std::span<const std::uint8_t> plain)
+    {
+        m_plain_bytes += plain.size();
+        if (m_plain_bytes > kMaxPlainBytes) return false;
+        while (!plain.empty()) {
+            if (m_buffer.size() == kBufferBytes && !flush()) return false;
+            const std::size_t n = std::min(plain.size(), kBufferBytes - m_buffer.size());
+            const std::size_t at = m_buffer.size();
+            m_buffer.resize(at + n);
+            int written = 0;
+            if (EVP_EncryptUpdate(m_ctx.get(), m_buffer.data() + at, &written, plain.data(), int(n)) != 1 ||
+                written != int(n))
+                return false;
+            plain = plain.subspan(n);
+        }
+        return true;
+    }
+
+    bool finish()
+    {
+        std::uint8_t tag[SecureFile::kTagBytes];
+        int n = 0;
+        if (EVP_EncryptFinal_ex(m_ctx.get(), tag, &n) != 1 || n != 0 ||
+            EVP_CIPHER_CTX_ctrl(m_ctx.get(), EVP_CTRL_GCM_GET_TAG, int(sizeof tag), tag) != 1)
+            return false;
+        m_buffer.insert(m_buffer.end(), tag, tag + sizeof tag);
+        return flush();
+    }
+
+private:
+    // Large enough that writing costs few calls, small enough to stay in the processor's cache.
+    static constexpr std::size_t kBufferBytes = 1u << 20;
+    static constexpr std::size_t kMaxPlainBytes = static_cast<std::size_t>(INT_MAX) * 4;
+
+    bool flush()
+    {
+        const bool ok = m_sink(m_buffer);
+        m_buffer.clear();
+        return ok;
+    }
+
+    Sink m_sink;
+    Key m_key{};
+    CipherCtx m_ctx;
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_plain_bytes = 0;
+};
+
 int open_error(int e) { return (e == ENOENT || e == ENOTDIR) ? ERR_FILE_NOT_FOUND : ERR_FILE_CANT_OPEN; }
 
 }  // namespace
@@ -195,37 +279,14 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& pa
 std::optional<std::vector<std::uint8_t>> SecureFile::seal(std::span<const std::uint8_t> plain,
                                                           std::string_view passphrase)
 {
-    if (plain.size() > static_cast<std::size_t>(INT_MAX) * 4) return std::nullopt;
-    Salt salt;
-    if (!key_cache().write_salt(passphrase, salt)) return std::nullopt;
-    Key key;
-    if (!key_cache().get(passphrase, salt, kIterations, key)) return std::nullopt;
-
-    std::vector<std::uint8_t> out(kHeaderBytes + plain.size() + kTagBytes);
-    std::memcpy(out.data(), kMagic, sizeof kMagic);
-    out[8] = kVersion;
-    out[9] = kKdfPbkdf2Sha256;
-    put_u32(out.data() + 12, kIterations);
-    std::memcpy(out.data() + 16, salt.data(), kSaltBytes);
-    std::uint8_t* nonce = out.data() + 32;
-    bool ok = RAND_bytes(nonce, int(kNonceBytes)) == 1;
-
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    int n = 0;
-    ok = ok && ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceBytes), nullptr) == 1 &&
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &n, out.data(), int(kHeaderBytes)) == 1;
-    ok = ok &&
-        update_in_pieces([&](std::uint8_t* o, int* w, const std::uint8_t* i,
-                             int len) { return EVP_EncryptUpdate(ctx.get(), o, w, i, len) == 1; },
-                         plain.data(), plain.size(), out.data() + kHeaderBytes);
-    ok = ok && EVP_EncryptFinal_ex(ctx.get(), out.data() + kHeaderBytes + plain.size(), &n) == 1 && n == 0 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kTagBytes),
-                            out.data() + kHeaderBytes + plain.size()) == 1;
-    OPENSSL_cleanse(key.data(), key.size());
-    if (!ok) return std::nullopt;
-    return out;
+    std::vector<std::uint8_t> sealed;
+    sealed.reserve(kHeaderBytes + plain.size() + kTagBytes);
+    Sealer sealer([&](std::span<const std::uint8_t> bytes) {
+        sealed.insert(sealed.end(), bytes.begin(), bytes.end());
+        return true;
+    });
+    if (!sealer.begin(passphrase) || !sealer.add(plain) || !sealer.finish()) return std::nullopt;
+    return sealed;
 }
 
 int SecureFile::open(std::span<const std::uint8_t> sealed, std::string_view passphrase,
@@ -274,9 +335,30 @@ int SecureFile::open(std::span<const std::uint8_t> sealed, std::string_view pass
 int SecureFile::write(const std::string& path, std::span<const std::uint8_t> plain, std::string_view passphrase,
                       const ReplaceHook& hook)
 {
-    auto sealed = seal(plain, passphrase);
-    if (!sealed) return FAILED;
-    return replace_file_durably(path, std::span<const std::uint8_t>(*sealed), {.mode = 0600, .hook = hook});
+    return write_pieces(
+        path, 1,
+        [&](std::size_t) { return std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()); },
+        passphrase, hook);
+}
+
+int SecureFile::write_pieces(const std::string& path, std::size_t count,
+                             const std::function<std::string_view(std::size_t)>& piece, std::string_view passphrase,
+                             const ReplaceHook& hook)
+{
+    bool sealed = true, written = true;
+    auto contents = [&](const ContentsSink& put) {
+        Sealer sealer([&](std::span<const std::uint8_t> bytes) { return written = put(bytes); });
+        sealed = sealer.begin(passphrase);
+        for (std::size_t i = 0; sealed && i < count; ++i) {
+            const std::string_view text = piece(i);
+            sealed = sealer.add({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        }
+        sealed = sealed && sealer.finish();
+        return sealed;
+    };
+    const int replaced = replace_file_durably_from(path, contents, {.mode = 0600, .hook = hook});
+    // A sealing that failed for the cipher's sake, not the disk's, is FAILED.
+    return sealed || !written ? replaced : FAILED;
 }
 
 int SecureFile::read(const std::string& path, std::string_view passphrase, std::vector<std::uint8_t>& plain,

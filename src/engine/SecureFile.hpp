@@ -58,6 +58,11 @@ public:
     // replacement's code (FAILED also when sealing fails).
     static int write(const std::string& path, std::span<const std::uint8_t> plain, std::string_view passphrase,
                      const ReplaceHook& hook = {});
+    // write() of the text piece(0), piece(1) ... piece(count - 1), sealed and written to disk as
+    // each piece comes, without joining them first.
+    static int write_pieces(const std::string& path, std::size_t count,
+                            const std::function<std::string_view(std::size_t)>& piece, std::string_view passphrase,
+                            const ReplaceHook& hook = {});
     // read_regular_file() + open(). Returns OK, the read's code or the opening's code; `plain` is
     // changed only on success.
     static int read(const std::string& path, std::string_view passphrase, std::vector<std::uint8_t>& plain,

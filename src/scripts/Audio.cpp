@@ -71,12 +71,12 @@ std::shared_ptr<engine::AudioStream> Audio::load_stream(const std::string& base,
     return s;
 }
 
-Audio::DecodedCues Audio::decode_cues(std::vector<std::optional<CueFile>> files)
+Audio::DecodedCues Audio::decode_cues(std::vector<std::optional<CueFile>> files, const std::atomic<bool>& stop)
 {
     DecodedCues out;
     for (const auto& f : files) {
         std::shared_ptr<engine::AudioStream> s;
-        if (f) {
+        if (f && !stop.load(std::memory_order_relaxed)) {
             std::string error;
             // Cues are decoded whole so that many of them cost almost nothing to mix.
             s = f->wav ? engine::AudioStream::from_wav(f->bytes, f->loop, &error)
@@ -98,7 +98,7 @@ Audio::Audio(engine::Mixer& mixer, Loader loader, engine::Random& random)
         m_cues.emplace(cue, std::make_unique<engine::AudioPlayer>(m_mixer, bus_of_cue(cue)));
         files.push_back(read_cue("assets/sfx/" + cue, cue == "pad_sustain"));
     }
-    m_decoding = std::async(std::launch::async, decode_cues, std::move(files));
+    m_decoding = std::async(std::launch::async, decode_cues, std::move(files), std::cref(m_stop_decoding));
     for (const auto& t : bgm_tracks()) m_bgm.push_back(load_stream("assets/bgm/" + t, true));
     m_music = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
     m_preview = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
@@ -113,7 +113,7 @@ void Audio::await_cues()
     for (const auto& cue : cue_names()) m_cues.at(cue)->set_stream(std::move(decoded.streams[i++]));
 }
 
-Audio::~Audio() = default;
+Audio::~Audio() { m_stop_decoding = true; }
 
 void Audio::play_sfx(const std::string& name)
 {

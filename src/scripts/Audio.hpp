@@ -2,6 +2,7 @@
 // song selection. The song of a live is played by the live stage itself.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <map>
@@ -64,7 +65,8 @@ private:
 
     std::shared_ptr<engine::AudioStream> load_stream(const std::string& base_path, bool loop);
     std::optional<CueFile> read_cue(const std::string& base_path, bool loop);
-    static DecodedCues decode_cues(std::vector<std::optional<CueFile>> files);
+    // Stops early, leaving the rest undecoded, once `stop` is set.
+    static DecodedCues decode_cues(std::vector<std::optional<CueFile>> files, const std::atomic<bool>& stop);
     // Hands the decoded cues to their players, once.
     void await_cues();
 
@@ -77,5 +79,7 @@ private:
     std::unique_ptr<engine::AudioPlayer> m_preview;
     std::string m_preview_song;
     int m_bgm_index = -1;
+    // A run that ends before every cue is decoded does not wait for the rest.
+    std::atomic<bool> m_stop_decoding{false};
     std::future<DecodedCues> m_decoding;
 };

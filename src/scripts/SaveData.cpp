@@ -2,6 +2,7 @@
 
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
+#include "engine/JsonText.hpp"
 #include "engine/Resources.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/Vars.hpp"
@@ -131,25 +132,32 @@ Json SaveData::serialize_persistent_variables() const
 
 int SaveData::write_record(const Json& player)
 {
-    // Built as text straight from the registry, so a large player record is not copied first.
-    const std::string text = encode_record(player, m_vars.version_game);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    int error = engine::SecureFile::write(m_vars.savedata_path(), {bytes, text.size()}, m_vars.savedata_key, m_hook);
+    // Written as text straight from the registry, so a large player record is not copied first,
+    // and sealed onto the disk piece by piece while the rest of the text is still being written.
+    engine::JsonTextPieces text;
+    add_record(player, m_vars.version_game, text);
+    int error = engine::SecureFile::write_pieces(
+        m_vars.savedata_path(), text.size(), [&](std::size_t i) { return text.piece(i); }, m_vars.savedata_key, m_hook);
     if (error != engine::OK)
         engine::print_error("No se pudo escribir " + m_vars.savedata_path() + " (error " + std::to_string(error) + ")");
     return error;
 }
 
-std::string SaveData::encode_record(const Json& player, const Json& version_game)
+void SaveData::add_record(const Json& player, const Json& version_game, engine::JsonTextPieces& text)
 {
     // Texts that are not UTF-8 are written with replacement characters rather than failing the save.
-    constexpr auto kReplace = Json::error_handler_t::replace;
-    std::string text = "{\"player\":";
-    text += player.dump(-1, ' ', false, kReplace);
-    text += ",\"version_game\":";
-    text += version_game.dump(-1, ' ', false, kReplace);
-    text += '}';
-    return text;
+    text.add_text("{\"player\":");
+    text.add_value(player);
+    text.add_text(",\"version_game\":");
+    text.add_value(version_game);
+    text.add_text("}");
+}
+
+std::string SaveData::encode_record(const Json& player, const Json& version_game)
+{
+    engine::JsonTextPieces text;
+    add_record(player, version_game, text);
+    return text.joined();
 }
 
 bool SaveData::decode_record(const std::vector<std::uint8_t>& bytes, Json& record)

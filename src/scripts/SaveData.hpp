@@ -14,8 +14,9 @@
 class Vars;
 
 namespace engine {
+class JsonTextPieces;
 class Resources;
-}
+}  // namespace engine
 
 class SaveData {
 public:
@@ -44,6 +45,7 @@ public:
     // The bytes sealed into the file for a record, and the record read back from them (none when
     // they are not a stored record). Exposed for the fuzz target.
     static std::string encode_record(const nlohmann::json& player, const nlohmann::json& version_game);
+
     static bool decode_record(const std::vector<std::uint8_t>& bytes, nlohmann::json& record);
 
     // Lets a test stop a save at a point where a crash could happen.
@@ -51,6 +53,8 @@ public:
 
 private:
     int write_record(const nlohmann::json& player);
+    static void add_record(const nlohmann::json& player, const nlohmann::json& version_game,
+                           engine::JsonTextPieces& text);
     // How deep lists and maps nest in JSON text, found before parsing so hostile nesting is refused cheaply.
     static int nesting_depth(const std::vector<std::uint8_t>& bytes);
 
