@@ -62,7 +62,8 @@ struct Home {
 double launch(const std::vector<std::string>& args, const fs::path& home)
 {
     std::vector<std::string> env_text = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / ".local/share").string(),
-                                         "XDG_CONFIG_HOME=" + (home / ".config").string(), "SDL_AUDIODRIVER=dummy"};
+                                         "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                         "XDG_CACHE_HOME=" + (home / ".cache").string(), "SDL_AUDIODRIVER=dummy"};
     if (const char* d = std::getenv("DISPLAY")) env_text.push_back(std::string("DISPLAY=") + d);
     if (const char* x = std::getenv("XAUTHORITY")) env_text.push_back(std::string("XAUTHORITY=") + x);
     std::vector<char*> argv, envp;
