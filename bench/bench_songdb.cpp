@@ -126,6 +126,51 @@ void BM_ScanCustomSongsWritingIds(benchmark::State& state)
 }
 BENCHMARK(BM_ScanCustomSongsWritingIds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Runs work(0) .. work(count - 1) on `threads` threads.
+template <typename Work>
+void on_threads(std::size_t count, unsigned threads, Work work)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < count;) work(i);
+        });
+    for (auto& t : pool) t.join();
+}
+
+// The floor of writing the ids back: each song.ini with its id line goes to a temporary file
+// beside it (8 threads, as the scan), one flush of the file system, and the renames.
+void BM_Floor_WriteTenThousandIds(benchmark::State& state)
+{
+    quiet();
+    Library lib;
+    lib.make_folders(false);
+    std::vector<std::string> paths, texts;
+    for (int i = 0; i < kSongs; ++i) {
+        paths.push_back((lib.songs->songs_dir() / folder_name(i) / "song.ini").string());
+        texts.push_back(song_ini("0123456789abcdef0123456789abcdef", "Name " + std::to_string(i)));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        lib.write_inis(false);
+        ::sync();
+        state.ResumeTiming();
+        on_threads(paths.size(), 8, [&](std::size_t i) {
+            const int fd = ::open((paths[i] + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) return;
+            if (::write(fd, texts[i].data(), texts[i].size()) != ssize_t(texts[i].size()))
+                state.SkipWithError("write failed");
+            ::close(fd);
+        });
+        const int fd = ::open(paths[0].c_str(), O_RDONLY | O_CLOEXEC);
+        ::syncfs(fd);
+        ::close(fd);
+        on_threads(paths.size(), 8, [&](std::size_t i) { ::rename((paths[i] + ".tmp").c_str(), paths[i].c_str()); });
+    }
+}
+BENCHMARK(BM_Floor_WriteTenThousandIds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Kilobytes of a line of /proc/self/status ("VmHWM", "VmRSS").
 double status_kb(const std::string& key)
 {
@@ -192,15 +237,12 @@ void floor_scan(benchmark::State& state, unsigned threads)
             while (readdir(top)) {}
             closedir(top);
         }
-        std::atomic<std::size_t> next{0}, total{0};
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                std::size_t bytes = 0;
-                for (std::size_t i; (i = next++) < dirs.size();) visit(dirs[i], bytes);
-                total += bytes;
-            });
-        for (auto& t : pool) t.join();
+        std::atomic<std::size_t> total{0};
+        on_threads(dirs.size(), threads, [&](std::size_t i) {
+            std::size_t bytes = 0;
+            visit(dirs[i], bytes);
+            total += bytes;
+        });
         benchmark::DoNotOptimize(total.load());
     }
 }
