@@ -15,10 +15,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using test_support::song_ini;
@@ -63,10 +64,15 @@ struct Library {
         Run run = boot(home.path());
         if (!run.game) return;
         SongFolderBuilder songs(run.game->vars.user_path_root + "/songs");
+        // The shortest whole chart: one track that only ends, so no folder is reported.
+        const std::vector<std::uint8_t> chart = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    1,
+                                                 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
         for (int i = 0; i < count; ++i) {
             char dir[32];
             std::snprintf(dir, sizeof dir, "Song %06d", i);
-            songs.song(dir, song_ini("id" + std::to_string(i), "Name " + std::to_string(i), 1 + i % 9, 2, 3, 4));
+            songs.song(dir, song_ini("id" + std::to_string(i), "Name " + std::to_string(i), 1 + i % 9, 2, 3, 4),
+                       {"guitar.ogg"});
+            songs.file(dir, "notes.mid", chart);
         }
         run.game->replace_screen("SelectSongScr");
         run.app->step_frame();
@@ -82,14 +88,8 @@ Library& library(int count)
     return *lib;
 }
 
-double rss_kb()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
-    return 0;
-}
+// Bytes allocated and not freed: what the game holds, whatever the C library keeps for reuse.
+double heap_in_use() { return double(mallinfo2().uordblks); }
 
 void BM_OpenSelectSongToFirstFrame(benchmark::State& state)
 {
@@ -104,19 +104,22 @@ void BM_OpenSelectSongToFirstFrame(benchmark::State& state)
             state.SkipWithError("no game");
             return;
         }
-        const double before = rss_kb();
+        const double before = heap_in_use();
         state.ResumeTiming();
         run.game->replace_screen("SelectSongScr");
         run.app->step_frame();
         state.PauseTiming();
-        held = rss_kb() - before;
+        held = heap_in_use() - before;
         auto* screen = dynamic_cast<SelectSongScr*>(run.game->current_screen());
         if (!screen || int(screen->song_ids().size()) != count) state.SkipWithError("songs missing from the list");
+        if (screen && screen->skipped_button_shown()) state.SkipWithError("folders were reported");
         run = {};
         state.ResumeTiming();
     }
-    state.counters["held_MB"] = held / 1024;
-    if (count > 0) state.counters["held_B_per_song"] = held * 1024 / count;
+    // What opening the list added: the scan table, the listings and the screen's list of them
+    // (the songs' progress records were loaded with the save, before the screen was asked for).
+    state.counters["list_MB"] = held / (1024 * 1024);
+    if (count > 0) state.counters["list_B_per_song"] = held / count;
 }
 BENCHMARK(BM_OpenSelectSongToFirstFrame)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -191,10 +192,15 @@ void BM_ScanHundredThousandWithIds(benchmark::State& state)
     lib.forget_scan();
     // The first scan of the process is the one measured: later ones reuse what it left allocated.
     const double before = status_kb("VmRSS");
+    const double heap_before = double(mallinfo2().uordblks);
     std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak count from here
     lib.scan(state);
     const double peak = status_kb("VmHWM") - before;
     const double held = status_kb("VmRSS") - before;
+    // Of what is allocated, the part the songs' new progress records take.
+    const double in_use = double(mallinfo2().uordblks) - heap_before;
+    lib.vars.player["custom_songs_db"] = Json::object();
+    const double records = in_use - (double(mallinfo2().uordblks) - heap_before);
     for (auto _ : state) {
         state.PauseTiming();
         lib.forget_scan();
@@ -205,6 +211,9 @@ void BM_ScanHundredThousandWithIds(benchmark::State& state)
     state.counters["peak_MB"] = peak / 1024;
     state.counters["held_MB"] = held / 1024;
     state.counters["held_B_per_song"] = held * 1024 / kManySongs;
+    state.counters["in_use_MB"] = in_use / (1024 * 1024);
+    state.counters["records_B_per_song"] = records / kManySongs;
+    state.counters["rest_B_per_song"] = (in_use - records) / kManySongs;
 }
 BENCHMARK(BM_ScanHundredThousandWithIds)
     ->Unit(benchmark::kMillisecond)

@@ -95,13 +95,20 @@ std::vector<std::string> SongDB::get_dirs(const std::string& path) const
             if (m_resources->is_directory(path + "/" + name)) out.push_back(std::move(name));
         return out;
     }
-    std::error_code ec;
-    fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code type_ec;
-        // Follows a link one step to see what it names; a loop or a dangling link is no folder.
-        if (it->is_directory(type_ec)) out.push_back(it->path().filename().string());
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return out;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Follows a link to see what it names; a loop or a dangling link is no folder.
+            struct stat st {};
+            folder = ::stat((path + "/" + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (folder) out.emplace_back(name);
     }
+    ::closedir(dir);
     std::sort(out.begin(), out.end());
     return out;
 }
