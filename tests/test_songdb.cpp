@@ -562,6 +562,32 @@ TEST_F(SongDBTest, DescriptionOfACustomSong)
     EXPECT_FALSE(data("full").video);
 }
 
+TEST_F(SongDBTest, APlaceInTheScanTableOnlySparesTheLookup)
+{
+    songs->song("a", song_ini("first", "First"));
+    songs->song("b", song_ini("second", "Second"));
+    ASSERT_EQ(scan(), ScanResult(kOK));
+    SongDB db(vars, nullptr, &os);
+    struct Case {
+        const char* id;
+        std::size_t place;
+        const char* dir;  // null: NODIR
+    };
+    const Case cases[] = {
+        {"second", 1, "b"}, {"second", 0, "b"}, {"second", 7, "b"}, {"first", 0, "a"}, {"gone", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto result = db.get_song_data(c.id, "custom_songs", c.place);
+        if (!c.dir) {
+            EXPECT_EQ(std::get<std::string>(result), "NODIR") << c.id << " at " << c.place;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<SongData>(result)) << c.id << " at " << c.place;
+        EXPECT_EQ(std::get<SongData>(result).namedir, c.dir) << c.id << " at " << c.place;
+        EXPECT_EQ(std::get<SongData>(result).id, c.id) << c.id << " at " << c.place;
+    }
+}
+
 TEST_F(SongDBTest, VanishedOrUnknownSongsAreNodir)
 {
     songs->song("going", song_ini("going", "Going"));

@@ -489,14 +489,23 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     return std::string("OK");
 }
 
-std::variant<SongData, std::string> SongDB::get_song_data(const std::string& song_id, std::string setlist)
+std::variant<SongData, std::string> SongDB::get_song_data(const std::string& song_id, std::string setlist,
+                                                          std::size_t place)
 {
     if (setlist.empty()) setlist = m_vars.current_mode;
     const std::string nodir = "NODIR";
     auto set = m_vars.scanned_songs.find(setlist);
     if (set == m_vars.scanned_songs.end() || !set->is_object()) return nodir;
-    auto found = set->find(song_id);
-    if (found == set->end() || !found->is_object()) return nodir;
+    // The table keeps its order in a list, so a lookup by id walks it; a known place does not.
+    const auto& items = set->get_ref<const OrderedJson::object_t&>();
+    const OrderedJson* found = nullptr;
+    if (place < items.size())
+        if (const auto& at = *(items.begin() + std::ptrdiff_t(place)); at.first == song_id) found = &at.second;
+    if (!found) {
+        auto it = set->find(song_id);
+        if (it != set->end()) found = &*it;
+    }
+    if (!found || !found->is_object()) return nodir;
     auto name_dir = found->find("name_dir");
     if (name_dir == found->end() || !name_dir->is_string()) return nodir;
 
