@@ -164,8 +164,8 @@ std::optional<std::string> writable_path(const std::string& songs_path, const st
     const std::string folder = songs_path + "/" + dir;
     const std::string path = folder + "/song.ini";
     // A real folder holding a real file, as nearly every song is: its place needs no resolving.
-    struct stat folder_st {
-    }, file_st{};
+    struct stat folder_st {};
+    struct stat file_st {};
     if (!songs_root.empty() && ::lstat(folder.c_str(), &folder_st) == 0 && S_ISDIR(folder_st.st_mode) &&
         ::lstat(path.c_str(), &file_st) == 0 && S_ISREG(file_st.st_mode))
         return (songs_root / dir / "song.ini").string();
