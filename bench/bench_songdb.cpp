@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -126,6 +127,51 @@ void BM_ScanCustomSongsWritingIds(benchmark::State& state)
 }
 BENCHMARK(BM_ScanCustomSongsWritingIds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Runs work(0) .. work(count - 1) on `threads` threads.
+template <typename Work>
+void on_threads(std::size_t count, unsigned threads, Work work)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < count;) work(i);
+        });
+    for (auto& t : pool) t.join();
+}
+
+// The floor of writing the ids back: each song.ini with its id line goes to a temporary file
+// beside it (8 threads, as the scan), one flush of the file system, and the renames.
+void BM_Floor_WriteTenThousandIds(benchmark::State& state)
+{
+    quiet();
+    Library lib;
+    lib.make_folders(false);
+    std::vector<std::string> paths, texts;
+    for (int i = 0; i < kSongs; ++i) {
+        paths.push_back((lib.songs->songs_dir() / folder_name(i) / "song.ini").string());
+        texts.push_back(song_ini("0123456789abcdef0123456789abcdef", "Name " + std::to_string(i)));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        lib.write_inis(false);
+        ::sync();
+        state.ResumeTiming();
+        on_threads(paths.size(), 8, [&](std::size_t i) {
+            const int fd = ::open((paths[i] + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) return;
+            if (::write(fd, texts[i].data(), texts[i].size()) != ssize_t(texts[i].size()))
+                state.SkipWithError("write failed");
+            ::close(fd);
+        });
+        const int fd = ::open(paths[0].c_str(), O_RDONLY | O_CLOEXEC);
+        ::syncfs(fd);
+        ::close(fd);
+        on_threads(paths.size(), 8, [&](std::size_t i) { ::rename((paths[i] + ".tmp").c_str(), paths[i].c_str()); });
+    }
+}
+BENCHMARK(BM_Floor_WriteTenThousandIds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Kilobytes of a line of /proc/self/status ("VmHWM", "VmRSS").
 double status_kb(const std::string& key)
 {
@@ -146,10 +192,15 @@ void BM_ScanHundredThousandWithIds(benchmark::State& state)
     lib.forget_scan();
     // The first scan of the process is the one measured: later ones reuse what it left allocated.
     const double before = status_kb("VmRSS");
+    const double heap_before = double(mallinfo2().uordblks);
     std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak count from here
     lib.scan(state);
     const double peak = status_kb("VmHWM") - before;
     const double held = status_kb("VmRSS") - before;
+    // Of what is allocated, the part the songs' new progress records take.
+    const double in_use = double(mallinfo2().uordblks) - heap_before;
+    lib.vars.player["custom_songs_db"] = Json::object();
+    const double records = in_use - (double(mallinfo2().uordblks) - heap_before);
     for (auto _ : state) {
         state.PauseTiming();
         lib.forget_scan();
@@ -160,6 +211,9 @@ void BM_ScanHundredThousandWithIds(benchmark::State& state)
     state.counters["peak_MB"] = peak / 1024;
     state.counters["held_MB"] = held / 1024;
     state.counters["held_B_per_song"] = held * 1024 / kManySongs;
+    state.counters["in_use_MB"] = in_use / (1024 * 1024);
+    state.counters["records_B_per_song"] = records / kManySongs;
+    state.counters["rest_B_per_song"] = (in_use - records) / kManySongs;
 }
 BENCHMARK(BM_ScanHundredThousandWithIds)
     ->Unit(benchmark::kMillisecond)
@@ -192,15 +246,12 @@ void floor_scan(benchmark::State& state, unsigned threads)
             while (readdir(top)) {}
             closedir(top);
         }
-        std::atomic<std::size_t> next{0}, total{0};
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                std::size_t bytes = 0;
-                for (std::size_t i; (i = next++) < dirs.size();) visit(dirs[i], bytes);
-                total += bytes;
-            });
-        for (auto& t : pool) t.join();
+        std::atomic<std::size_t> total{0};
+        on_threads(dirs.size(), threads, [&](std::size_t i) {
+            std::size_t bytes = 0;
+            visit(dirs[i], bytes);
+            total += bytes;
+        });
         benchmark::DoNotOptimize(total.load());
     }
 }

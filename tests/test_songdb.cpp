@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -239,6 +240,60 @@ TEST_F(SongDBTest, TwoFoldersWithOneIdGiveOneEntryShowingTheLaterFolder)
     EXPECT_EQ(std::count_if(console.begin(), console.end(),
                             [](const std::string& l) { return l == "dup no esta en dic (songdb)"; }),
               1);
+}
+
+// Enough folders that the scan spreads them over several threads: what it lists, prints, writes
+// back and creates still follows the folders' order, as one thread would give it.
+TEST_F(SongDBTest, ManyFoldersAreScannedInListingOrderOnEveryCount)
+{
+    const engine::LocalTime at{2024, 5, 10, 14, 7, 5};
+    vars.player["custom_songs_db"]["s0004"] = Vars::new_progress_record();
+    vars.player["custom_songs_db"]["s0004"]["score"][1] = 55;
+    std::vector<std::string> want_ids, want_new;
+    for (int i = 0; i < 500; ++i) {
+        char dir[16];
+        std::snprintf(dir, sizeof dir, "f%04d", i);
+        if (i % 50 == 7) {
+            songs->bare(dir, {"guitar.ogg"});  // left out: no song.ini, no notes.mid
+            continue;
+        }
+        // Every third folder has no id yet; 499 shares the id of 11, and its entry replaces 11's.
+        const std::string id = i % 3 == 0 ? "" : i == 499 ? "s0011" : "s" + std::string(dir + 1);
+        songs->song(dir, song_ini(id, "Name " + std::to_string(i)));
+        const std::string got = id.empty() ? SongDB::make_song_id(dir, at) : id;
+        if (i == 499) continue;
+        want_ids.push_back(got);
+        if (got != "s0004") want_new.push_back(got + " no esta en dic (songdb)");
+    }
+
+    ASSERT_EQ(scan(), ScanResult(kOK));
+    EXPECT_EQ(keys_of(table()), want_ids);
+    EXPECT_EQ(table()["s0011"], (OrderedJson{{"name_dir", "f0499"}, {"name", "Name 499"}}));
+    std::vector<std::string> printed_new;
+    for (const std::string& line : console)
+        if (line.find(" no esta en dic") != std::string::npos) printed_new.push_back(line);
+    EXPECT_EQ(printed_new, want_new);
+    EXPECT_EQ(vars.player["custom_songs_db"]["s0004"]["score"][1], 55);
+    EXPECT_EQ(vars.player["custom_songs_db"].size(), want_ids.size());
+
+    std::vector<std::string> listed;
+    for (const SongListing& l : vars.song_scans.at("custom_songs").songs) listed.push_back(l.id);
+    EXPECT_EQ(listed, want_ids);
+    std::vector<std::string> missing;
+    for (const SkippedFolder& f : vars.song_scans.at("custom_songs").skipped)
+        if (f.reason == "SKIPPED_MISSING") missing.push_back(f.dir);
+    EXPECT_EQ(missing,
+              (std::vector<std::string>{"f0007", "f0057", "f0107", "f0157", "f0207", "f0257", "f0307", "f0357", "f0407",
+                                        "f0457"}));
+
+    for (int i : {0, 3, 249, 498}) {
+        char dir[16];
+        std::snprintf(dir, sizeof dir, "f%04d", i);
+        engine::IniFile ini;
+        ASSERT_EQ(ini.load((songs->songs_dir() / dir / "song.ini").string()).error, engine::OK);
+        EXPECT_EQ(ini.get_string("song", "id"), SongDB::make_song_id(dir, at)) << dir;
+        EXPECT_EQ(ini.get_string("song", "name"), "Name " + std::to_string(i)) << dir;
+    }
 }
 
 TEST_F(SongDBTest, NamesWithBlanksAndAccentsAreListedInByteOrder)
@@ -505,6 +560,32 @@ TEST_F(SongDBTest, DescriptionOfACustomSong)
 
     os.set_name_override("android");
     EXPECT_FALSE(data("full").video);
+}
+
+TEST_F(SongDBTest, APlaceInTheScanTableOnlySparesTheLookup)
+{
+    songs->song("a", song_ini("first", "First"));
+    songs->song("b", song_ini("second", "Second"));
+    ASSERT_EQ(scan(), ScanResult(kOK));
+    SongDB db(vars, nullptr, &os);
+    struct Case {
+        const char* id;
+        std::size_t place;
+        const char* dir;  // null: NODIR
+    };
+    const Case cases[] = {
+        {"second", 1, "b"}, {"second", 0, "b"}, {"second", 7, "b"}, {"first", 0, "a"}, {"gone", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto result = db.get_song_data(c.id, "custom_songs", c.place);
+        if (!c.dir) {
+            EXPECT_EQ(std::get<std::string>(result), "NODIR") << c.id << " at " << c.place;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<SongData>(result)) << c.id << " at " << c.place;
+        EXPECT_EQ(std::get<SongData>(result).namedir, c.dir) << c.id << " at " << c.place;
+        EXPECT_EQ(std::get<SongData>(result).id, c.id) << c.id << " at " << c.place;
+    }
 }
 
 TEST_F(SongDBTest, VanishedOrUnknownSongsAreNodir)

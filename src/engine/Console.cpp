@@ -21,6 +21,21 @@ void print_line(std::string_view line)
     std::fflush(stdout);
 }
 
+void print_lines(const std::vector<std::string>& lines)
+{
+    if (lines.empty()) return;
+    std::lock_guard lock(g_mutex);
+    for (const std::string& line : lines) {
+        if (g_sink) {
+            g_sink(line);
+            continue;
+        }
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    if (!g_sink) std::fflush(stdout);
+}
+
 void print_error(std::string_view line)
 {
     std::lock_guard lock(g_mutex);

@@ -4,11 +4,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 // Writes one line to standard output (or to the capture sink, when one is set).
 void print_line(std::string_view line);
+// Many lines at once, in order, flushed once: for a long run of lines such as a scan's.
+void print_lines(const std::vector<std::string>& lines);
 // Same, to standard error; used for failures a person must see.
 void print_error(std::string_view line);
 

@@ -478,8 +478,8 @@ void SelectSongScr::show_place(int place, bool defer_media)
             break;
         }
         m_media_wait = -1;
-        auto data =
-            SongDB(g.vars, &g.resources, &g.os, &g.app.renderer()).get_song_data(m_ids[std::size_t(pos)], m_mode);
+        auto data = SongDB(g.vars, &g.resources, &g.os, &g.app.renderer())
+                        .get_song_data(m_ids[std::size_t(pos)], m_mode, std::size_t(pos));
         if (std::holds_alternative<SongData>(data)) {
             m_song = std::get<SongData>(std::move(data));
             break;

@@ -15,6 +15,9 @@
 #include "scripts/Vars.hpp"
 
 #include <dirent.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -27,6 +30,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -91,13 +95,20 @@ std::vector<std::string> SongDB::get_dirs(const std::string& path) const
             if (m_resources->is_directory(path + "/" + name)) out.push_back(std::move(name));
         return out;
     }
-    std::error_code ec;
-    fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code type_ec;
-        // Follows a link one step to see what it names; a loop or a dangling link is no folder.
-        if (it->is_directory(type_ec)) out.push_back(it->path().filename().string());
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return out;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Follows a link to see what it names; a loop or a dangling link is no folder.
+            struct stat st {};
+            folder = ::stat((path + "/" + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (folder) out.emplace_back(name);
     }
+    ::closedir(dir);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -142,12 +153,23 @@ engine::IniLoad read_song_ini(const engine::Resources* resources, const std::str
     return load;
 }
 
-// Where the id of the song.ini at `path` may be written: the file it names, following any link (of
-// the file or of its folder) only while it stays inside the songs folder, whose real place is
-// `songs_root`. Song packs come from the internet and archives keep links, so a link that leads
-// out of the folder, or to anything but a regular file, gets no write; the reason is in `why`.
-std::optional<std::string> writable_path(const std::string& path, const fs::path& songs_root, std::string& why)
+// Where the id of the song.ini of the folder `dir` of the songs folder at `songs_path` may be
+// written: the file it names, following any link (of the file or of its folder) only while it
+// stays inside the songs folder, whose real place is `songs_root`. Song packs come from the
+// internet and archives keep links, so a link that leads out of the folder, or to anything but a
+// regular file, gets no write; the reason is in `why`.
+std::optional<std::string> writable_path(const std::string& songs_path, const std::string& dir,
+                                         const fs::path& songs_root, std::string& why)
 {
+    const std::string folder = songs_path + "/" + dir;
+    const std::string path = folder + "/song.ini";
+    // A real folder holding a real file, as nearly every song is: its place needs no resolving.
+    struct stat folder_st {};
+    struct stat file_st {};
+    if (!songs_root.empty() && ::lstat(folder.c_str(), &folder_st) == 0 && S_ISDIR(folder_st.st_mode) &&
+        ::lstat(path.c_str(), &file_st) == 0 && S_ISREG(file_st.st_mode))
+        return (songs_root / dir / "song.ini").string();
+
     std::error_code ec, type_ec;
     const fs::path target = fs::canonical(path, ec);
     if (ec) {
@@ -167,18 +189,26 @@ std::optional<std::string> writable_path(const std::string& path, const fs::path
     return target.string();
 }
 
-// What the scan learns from one song folder: only what the list and the report need, so that the
-// parsed song.ini does not outlive its folder's reading.
+// What the scan learns from one song folder, made on the folder's worker: everything the list, the
+// report, the console and the write-back need, so that only putting it in order is left to the
+// calling thread, and the parsed song.ini does not outlive its folder's reading.
 struct FolderScan {
     bool usable = true;
     std::vector<std::string> missing;  // required files the folder lacks
-    engine::IniLoad load;
     std::string id;
-    SongListing listing;     // without id and dir, filled in listing order
-    std::string text;        // a custom song.ini without id, as the player wrote it, for the write-back
-    std::string chart_loss;  // what of notes.mid could not be read; empty when it was read whole
-    bool chart_unreadable = false;
-    bool chart_too_large = false;
+    SongListing listing;                                // without id and dir, filled in listing order
+    OrderedJson entry;                                  // the folder's entry in the scan table
+    std::optional<Json> fresh;                          // a progress record, when the table had none for the id
+    std::vector<std::string> lines;                     // console lines, in order
+    std::vector<SkippedFolder> notes;                   // what the report says of the folder, in order
+    std::optional<engine::FileReplacement> write_back;  // the song.ini with its new id
+};
+
+// What notes.mid holds, read as the live will read it.
+struct ChartCheck {
+    bool unreadable = false;
+    bool too_large = false;
+    std::string loss;  // what could not be read; empty when it was read whole
 };
 
 // The required files a folder lacks, from one listing of it.
@@ -198,19 +228,20 @@ std::vector<std::string> missing_required(const std::string& dir_path)
 }
 
 // Reads a custom song's chart as the live will, to tell the player now rather than at the live.
-void check_chart(const std::string& path, FolderScan& scan)
+ChartCheck check_chart(const std::string& path)
 {
+    ChartCheck check;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
-        scan.chart_unreadable = true;
-        return;
+        check.unreadable = true;
+        return check;
     }
     if (static_cast<std::uintmax_t>(st.st_size) > SongDB::kMaxChartBytes) {
         ::close(fd);
-        scan.chart_too_large = true;
-        return;
+        check.too_large = true;
+        return check;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
     std::size_t have = 0;
@@ -222,11 +253,21 @@ void check_chart(const std::string& path, FolderScan& scan)
     }
     ::close(fd);
     if (have != bytes.size()) {
-        scan.chart_unreadable = true;
-        return;
+        check.unreadable = true;
+        return check;
     }
     const MidiChart chart = parse_midi(bytes, false, MidiNoteSet::none());
-    if (!chart.complete) scan.chart_loss = chart.first_loss;
+    if (!chart.complete) check.loss = chart.first_loss;
+    return check;
+}
+
+// Hands the memory the scan's workers freed back to the system: the C library keeps it for each
+// thread that allocated it, so it would otherwise stay with the game after a scan.
+void release_free_memory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 std::string join(const std::vector<std::string>& parts)
@@ -272,31 +313,79 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     const bool live = setlist == "live";
     const std::string folder = set_folder(setlist);
     const std::vector<std::string> dirs = get_dirs(folder);
+    const std::string table_key = player_record::progress_table_key(setlist);
+
+    // The progress table as it stands before the scan; the workers only look into it.
+    const Json* known = nullptr;
+    if (m_vars.player.is_object())
+        if (auto it = m_vars.player.find(table_key); it != m_vars.player.end() && it->is_object()) known = &*it;
+    // One time for every identifier the scan makes: the clock is read once, on this thread.
+    const engine::LocalTime scan_time = now();
+    std::error_code root_ec;
+    const fs::path songs_root = live ? fs::path() : fs::canonical(folder, root_ec);
 
     // Folders are examined and their song.ini read on a few threads (the packaged resources, on
-    // the calling thread only); everything else happens below, in listing order.
+    // the calling thread only); what is left below is putting the results in listing order.
     std::vector<FolderScan> scans(dirs.size());
     auto read_folder = [&](std::size_t i) {
         FolderScan& scan = scans[i];
-        const std::string dir_path = folder + "/" + dirs[i];
+        const std::string& dir = dirs[i];
+        const std::string dir_path = folder + "/" + dir;
+        auto note = [&](std::string reason, std::vector<std::string> values = {}) {
+            scan.notes.push_back({dir, true, std::move(reason), std::move(values)});
+        };
+        ChartCheck chart;
         if (!live) {
             scan.missing = missing_required(dir_path);
             if (!scan.missing.empty()) {
                 scan.usable = false;
                 return;
             }
-            check_chart(dir_path + "/notes.mid", scan);
+            chart = check_chart(dir_path + "/notes.mid");
         }
+        const std::string ini_path = dir_path + "/song.ini";
         engine::IniFile ini;
-        scan.load = read_song_ini(m_resources, dir_path + "/song.ini", ini, false, live ? nullptr : &scan.text);
-        scan.id = ini.get_string("song", "id");
-        if (!scan.id.empty()) std::string().swap(scan.text);  // no write-back needs it
+        std::string text;  // a custom song.ini as the player wrote it, for the write-back
+        const engine::IniLoad load = read_song_ini(m_resources, ini_path, ini, false, live ? nullptr : &text);
+        if (!load.message.empty()) scan.lines.push_back(load.message);
         SongListing& l = scan.listing;
         l.name = ini.get_string("song", "name", "Unknown");
         l.artist = ini.get_string("song", "artist", "Unknown");
         l.album = ini.get_string("song", "album", "");
         l.levels = {clamp_level(ini.get_int("diff", "easy", 0)), clamp_level(ini.get_int("diff", "medium", 0)),
                     clamp_level(ini.get_int("diff", "hard", 0)), clamp_level(ini.get_int("diff", "pro", 0))};
+        if (!live) {
+            if (load.error != engine::OK) note("SKIPPED_INI_UNREADABLE");
+            else if (!load.complete) note("SKIPPED_INI_PART");
+            if (chart.too_large) note("SKIPPED_CHART_TOO_LARGE");
+            else if (chart.unreadable) note("SKIPPED_CHART_UNREADABLE");
+            else if (!chart.loss.empty()) note("SKIPPED_CHART_PART", {chart.loss});
+        }
+        scan.id = ini.get_string("song", "id");
+        if (scan.id.empty()) {
+            scan.id = make_song_id(dir, scan_time);
+            // A file read only in part would lose the rest if written back from what was read.
+            if (!live && load.error == engine::OK && load.complete) {
+                std::string why;
+                const std::optional<std::string> target = writable_path(folder, dir, songs_root, why);
+                std::optional<std::string> with_id =
+                    target ? engine::ini_text_with_key(text, "song", "id", scan.id) : std::nullopt;
+                if (!target) {
+                    scan.lines.push_back(ini_path + ": no se escribe el id porque el archivo " + why);
+                    note("SKIPPED_ID_LINK");
+                } else if (!with_id) {
+                    scan.lines.push_back(ini_path + ": no se escribe el id porque no se puede agregar al archivo");
+                    note("SKIPPED_ID_NOT_WRITTEN");
+                } else {
+                    scan.write_back = engine::FileReplacement{*target, std::move(*with_id)};
+                }
+            } else if (!live) {
+                scan.lines.push_back(ini_path + ": no se escribe el id porque el archivo no se leyó entero");
+                note("SKIPPED_ID_PART");
+            }
+        }
+        scan.entry = {{"name_dir", dir}, {"name", l.name}};
+        if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
     };
     if (live) {
         for (std::size_t i = 0; i < dirs.size(); ++i) read_folder(i);
@@ -319,18 +408,17 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
 
     Json* progress = nullptr;
     if (m_vars.player.is_object()) {
-        Json& table = m_vars.player[player_record::progress_table_key(setlist)];
+        Json& table = m_vars.player[table_key];
         if (table.is_null()) table = Json::object();
         if (table.is_object()) progress = &table;
-        else
-            engine::print_line(player_record::progress_table_key(setlist) +
-                               " no es un diccionario; no se crean registros (songdb)");
+        else engine::print_line(table_key + " no es un diccionario; no se crean registros (songdb)");
     }
 
     // The scan table is an ordered map whose lookups are linear, so entries are collected with a
-    // side index and put in once, in listing order.
+    // side index and put in once, in listing order. The index looks at the entries' own keys,
+    // which stay in place: the vector never grows past what is reserved.
     std::vector<std::pair<std::string, OrderedJson>> entries;
-    std::unordered_map<std::string, std::size_t> position;
+    std::unordered_map<std::string_view, std::size_t> position;
     entries.reserve(dirs.size());
     position.reserve(dirs.size());
     report.songs.reserve(dirs.size());
@@ -339,68 +427,44 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     // them rather than twice per song; the save written after the scan flushes the renames.
     std::vector<engine::FileReplacement> write_backs;
     std::vector<std::string> write_back_dirs;
-    std::error_code root_ec;
-    const fs::path songs_root = live ? fs::path() : fs::canonical(folder, root_ec);
+    std::vector<std::string> console;
 
     for (std::size_t i = 0; i < dirs.size(); ++i) {
-        if (!scans[i].usable) continue;
+        FolderScan& scan = scans[i];
+        if (!scan.usable) continue;
         const std::string& dir = dirs[i];
-        const std::string ini_path = folder + "/" + dir + "/song.ini";
-        const engine::IniLoad& load = scans[i].load;
-        if (!load.message.empty()) engine::print_line(load.message);
-        if (!live) {
-            if (load.error != engine::OK) skip(dir, true, "SKIPPED_INI_UNREADABLE", {});
-            else if (!load.complete) skip(dir, true, "SKIPPED_INI_PART", {});
-            if (scans[i].chart_too_large) skip(dir, true, "SKIPPED_CHART_TOO_LARGE", {});
-            else if (scans[i].chart_unreadable) skip(dir, true, "SKIPPED_CHART_UNREADABLE", {});
-            else if (!scans[i].chart_loss.empty()) skip(dir, true, "SKIPPED_CHART_PART", {scans[i].chart_loss});
-        }
-        std::string id = std::move(scans[i].id);
-        if (id.empty()) {
-            id = make_song_id(dir, now());
-            if (!live) {
-                // A file read only in part would lose the rest if written back from what was read.
-                if (load.error == engine::OK && load.complete) {
-                    std::string why;
-                    const std::optional<std::string> target = writable_path(ini_path, songs_root, why);
-                    std::optional<std::string> text =
-                        target ? engine::ini_text_with_key(scans[i].text, "song", "id", id) : std::nullopt;
-                    if (!target) {
-                        engine::print_line(ini_path + ": no se escribe el id porque el archivo " + why);
-                        skip(dir, true, "SKIPPED_ID_LINK", {});
-                    } else if (!text) {
-                        engine::print_line(ini_path + ": no se escribe el id porque no se puede agregar al archivo");
-                        skip(dir, true, "SKIPPED_ID_NOT_WRITTEN", {});
-                    } else {
-                        write_backs.push_back({*target, std::move(*text)});
-                        write_back_dirs.push_back(dir);
-                    }
-                } else {
-                    engine::print_line(ini_path + ": no se escribe el id porque el archivo no se leyó entero");
-                    skip(dir, true, "SKIPPED_ID_PART", {});
-                }
-            }
+        std::move(scan.lines.begin(), scan.lines.end(), std::back_inserter(console));
+        std::move(scan.notes.begin(), scan.notes.end(), std::back_inserter(report.skipped));
+        if (scan.write_back) {
+            write_backs.push_back(std::move(*scan.write_back));
+            write_back_dirs.push_back(dir);
         }
 
-        SongListing listing = std::move(scans[i].listing);
-        listing.id = id;
+        SongListing& listing = scan.listing;
+        listing.id = scan.id;
         listing.dir = dir;
-        OrderedJson entry = {{"name_dir", dir}, {"name", listing.name}};
-        auto [at, added] = position.try_emplace(id, entries.size());
-        if (added) {
-            entries.emplace_back(id, std::move(entry));
+        auto at = position.find(scan.id);
+        if (at == position.end()) {
+            entries.emplace_back(scan.id, std::move(scan.entry));
+            position.emplace(entries.back().first, entries.size() - 1);
             report.songs.push_back(std::move(listing));
         } else {
             if (!live) skip(report.songs[at->second].dir, false, "SKIPPED_SAME_ID", {dir});
-            entries[at->second].second = std::move(entry);
+            entries[at->second].second = std::move(scan.entry);
             report.songs[at->second] = std::move(listing);
         }
 
-        if (progress && !progress->contains(id)) {
-            engine::print_line(id + " no esta en dic (songdb)");
-            (*progress)[id] = Vars::new_progress_record();
+        if (progress) {
+            auto [record, added] = progress->get_ref<Json::object_t&>().try_emplace(scan.id);
+            if (added) {
+                console.push_back(scan.id + " no esta en dic (songdb)");
+                record->second = scan.fresh ? std::move(*scan.fresh) : Vars::new_progress_record();
+            }
         }
     }
+    engine::print_lines(console);
+    // What the workers made and the calling thread did not keep goes now, not with the scan table.
+    std::vector<FolderScan>().swap(scans);
 
     const std::vector<int> written = engine::replace_files_atomically(write_backs);
     for (std::size_t i = 0; i < written.size(); ++i)
@@ -408,27 +472,40 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             engine::print_line("No se pudo escribir el id en " + write_backs[i].path);
             skip(write_back_dirs[i], true, "SKIPPED_ID_NOT_WRITTEN", {});
         }
+    std::vector<engine::FileReplacement>().swap(write_backs);
 
     OrderedJson table = OrderedJson::object();
     auto& items = table.get_ref<OrderedJson::object_t&>();
     items.reserve(entries.size());
+    position.clear();
     for (auto& [id, entry] : entries) items.emplace_back(std::move(id), std::move(entry));
+    std::vector<std::pair<std::string, OrderedJson>>().swap(entries);
     m_vars.scanned_songs[setlist] = std::move(table);
     if (!live) write_skipped_report(report.skipped);
     m_vars.song_scans[setlist] = std::move(report);
 
     save.save_savedata();
+    release_free_memory();
     return std::string("OK");
 }
 
-std::variant<SongData, std::string> SongDB::get_song_data(const std::string& song_id, std::string setlist)
+std::variant<SongData, std::string> SongDB::get_song_data(const std::string& song_id, std::string setlist,
+                                                          std::size_t place)
 {
     if (setlist.empty()) setlist = m_vars.current_mode;
     const std::string nodir = "NODIR";
     auto set = m_vars.scanned_songs.find(setlist);
     if (set == m_vars.scanned_songs.end() || !set->is_object()) return nodir;
-    auto found = set->find(song_id);
-    if (found == set->end() || !found->is_object()) return nodir;
+    // The table keeps its order in a list, so a lookup by id walks it; a known place does not.
+    const auto& items = set->get_ref<const OrderedJson::object_t&>();
+    const OrderedJson* found = nullptr;
+    if (place < items.size())
+        if (const auto& at = *(items.begin() + std::ptrdiff_t(place)); at.first == song_id) found = &at.second;
+    if (!found) {
+        auto it = set->find(song_id);
+        if (it != set->end()) found = &*it;
+    }
+    if (!found || !found->is_object()) return nodir;
     auto name_dir = found->find("name_dir");
     if (name_dir == found->end() || !name_dir->is_string()) return nodir;
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,8 +72,10 @@ public:
     // a folder, to skipped_songs.txt in the game folder at every scan.
     std::variant<int, std::string> read_songs(std::string setlist = {});
     // The description of a scanned song; "NODIR" when its custom folder is gone, or when the song
-    // is not in the set's scan table.
-    std::variant<SongData, std::string> get_song_data(const std::string& song_id, std::string setlist = {});
+    // is not in the set's scan table. `place`, when the caller knows it, is the song's place in the
+    // scan table, which spares walking the table for its id; a wrong place is only a slower lookup.
+    std::variant<SongData, std::string> get_song_data(const std::string& song_id, std::string setlist = {},
+                                                      std::size_t place = SIZE_MAX);
 
     // Names of the subfolders / of all entries of a folder, sorted by name (byte order). A path
     // starting with "res://" lists the packaged resources. Folders that cannot be read give
