@@ -5,6 +5,8 @@
 #include "engine/ui/Control.hpp"
 #include "scripts/PlayerRecord.hpp"
 
+#include <algorithm>
+
 using namespace engine;
 
 void ModalShade::input(InputEvent& ev)
@@ -31,6 +33,18 @@ ModalPanel add_modal_panel(Node& parent, Renderer& r, const std::string& name, V
     auto* panel = root->add<NinePatch>("Panel", r.texture("assets/ui/panel.png"), size, 24);
     panel->position = position;
     return {root, panel};
+}
+
+Label* add_no_cover_word(Node& parent, const std::string& word, Vec2 at, Vec2 size)
+{
+    auto* label = parent.add<Label>("NoCoverWord", word, std::max(10, int(size.y * 0.09f)));
+    label->bold = true;
+    label->align = Align::Center;
+    label->position = {at.x + size.x * 0.06f, at.y + size.y * 0.8f};
+    label->width = size.x * 0.88f;
+    label->max_lines = 1;
+    label->min_font_size = 7;
+    return label;
 }
 
 Label* add_balance_count(Node& parent, Renderer& r, const std::string& name, const std::string& icon, Vec2 at)

@@ -1,6 +1,7 @@
 // What many screens lay under and over their contents: the stage picture with a shade over it,
 // panels over the screen with a shade behind them that keeps touches from what lies under them,
-// and the panel of the player's star coins and stickers shown where they are spent.
+// the panel of the player's star coins and stickers shown where they are spent, and the word on
+// the picture of a song without a cover.
 #pragma once
 
 #include "engine/Drawables.hpp"
@@ -37,6 +38,10 @@ ModalPanel add_modal_panel(engine::Node& parent, engine::Renderer& r, const std:
 // One holding on a balance panel: its icon at `at` and its count ("name") beside it, returned.
 engine::Label* add_balance_count(engine::Node& parent, engine::Renderer& r, const std::string& name,
                                  const std::string& icon, engine::Vec2 at);
+
+// The word written along the lower band of the picture shown for a song without a cover, whose
+// picture at `at` is `size` large; the caller shows it with that picture only.
+engine::Label* add_no_cover_word(engine::Node& parent, const std::string& word, engine::Vec2 at, engine::Vec2 size);
 
 // The player's star coins and stickers on a panel at the top right ("Balance").
 struct BalancePanel {
