@@ -608,6 +608,12 @@ TEST_F(OptionsTest, KeyNamesFollowTheLanguageWhileTheSettingsKeepSdlNames)
     EXPECT_EQ(game->config->get_string("controls", "key_n1"), "Left Shift");
     auto* lane = game->screen_layer->add<element_btn_icon>(*game, "N1");
     EXPECT_EQ(lane->caption(), "Mayús izq.");
+    EXPECT_TRUE(lane->small_label_shown());
+    c->key_button("n6")->pressed.emit();
+    key(SDLK_RIGHT);
+    auto* arrow = game->screen_layer->add<element_btn_icon>(*game, "N6");
+    EXPECT_EQ(arrow->caption(), "→");
+    EXPECT_TRUE(arrow->big_label_shown()) << "a one-sign name is drawn large";
     auto* accept = game->screen_layer->add<element_btn_icon>(*game, "B");
     EXPECT_EQ(accept->shown_name(), "Enter") << "the press animation still matches the English id";
     EXPECT_EQ(accept->caption(), "Intro");

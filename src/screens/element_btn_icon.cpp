@@ -135,7 +135,7 @@ void element_btn_icon::refresh()
         m_picture->texture = m_game.app.renderer().texture("assets/icons/" + m_shown + ".png");
         m_picture->visible = true;
     } else if (m_shown == "Enter" || m_shown == "Esc" ||
-               (!lane_of(action).empty() && utf8_count(m_shown, m_shown.size()) > 2)) {
+               (!lane_of(action).empty() && utf8_count(m_caption, m_caption.size()) > 2)) {
         m_small->text = m_caption;
         m_small->visible = true;
     } else if (is_arrow(m_shown)) {
