@@ -563,6 +563,66 @@ TEST_F(OptionsTest, RebindingALaneSwapsStoresAndPlaysWithTheNewKey)
     EXPECT_EQ(app->input().keys_of("n2"), std::vector<SDL_Scancode>{SDL_SCANCODE_D});
 }
 
+// Common keys are named in the player's language wherever a key is shown; the settings keep SDL's
+// names, and keys the table does not name keep their short SDL name.
+TEST_F(OptionsTest, KeyNamesFollowTheLanguageWhileTheSettingsKeepSdlNames)
+{
+    start();
+    struct Case {
+        SDL_Scancode key;
+        const char* en;
+        const char* es;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_SPACE, "Space", "Espacio"},
+        {SDL_SCANCODE_RETURN, "Enter", "Intro"},
+        {SDL_SCANCODE_BACKSPACE, "Backspace", "Retroceso"},
+        {SDL_SCANCODE_LSHIFT, "L Shift", "Mayús izq."},
+        {SDL_SCANCODE_RCTRL, "R Ctrl", "Ctrl dcha."},
+        {SDL_SCANCODE_UP, "↑", "↑"},
+        {SDL_SCANCODE_LEFT, "←", "←"},
+        {SDL_SCANCODE_PAGEDOWN, "Page Down", "Av Pág"},
+        {SDL_SCANCODE_S, "S", "S"},
+        {SDL_SCANCODE_F5, "F5", "F5"},
+        {SDL_SCANCODE_KP_5, "KP5", "KP5"},
+        {SDL_SCANCODE_SEMICOLON, ";", ";"},
+    };
+    for (const char* locale : {"en", "es"}) {
+        game->translation.set_locale(locale);
+        for (const Case& c : cases)
+            EXPECT_EQ(key_bindings::key_label(c.key, game->translation),
+                      std::string(std::string(locale) == "es" ? c.es : c.en))
+                << locale << " " << SDL_GetScancodeName(c.key);
+        // Every key the table names has its own text in each language, not a fallback.
+        for (const auto& k : key_bindings::named_keys())
+            EXPECT_FALSE(game->translation.own_text(k.message).empty()) << locale << " " << k.message;
+    }
+
+    // A lane given Left Shift in Spanish: the options and the lane's keycap read the Spanish name,
+    // the settings the SDL one.
+    auto* c = open<Options_Controls>("Options_Controls");
+    ASSERT_NE(c, nullptr);
+    c->key_button("n1")->pressed.emit();
+    key(SDLK_LSHIFT);
+    EXPECT_EQ(c->key_button("n1")->text, "Mayús izq.");
+    EXPECT_EQ(game->config->get_string("controls", "key_n1"), "Left Shift");
+    auto* lane = game->screen_layer->add<element_btn_icon>(*game, "N1");
+    EXPECT_EQ(lane->caption(), "Mayús izq.");
+    EXPECT_TRUE(lane->small_label_shown());
+    c->key_button("n6")->pressed.emit();
+    key(SDLK_RIGHT);
+    auto* arrow = game->screen_layer->add<element_btn_icon>(*game, "N6");
+    EXPECT_EQ(arrow->caption(), "→");
+    EXPECT_TRUE(arrow->big_label_shown()) << "a one-sign name is drawn large";
+    auto* accept = game->screen_layer->add<element_btn_icon>(*game, "B");
+    EXPECT_EQ(accept->shown_name(), "Enter") << "the press animation still matches the English id";
+    EXPECT_EQ(accept->caption(), "Intro");
+    key_bindings::Keys keys = key_bindings::defaults();
+    key_bindings::assign(keys, key_bindings::slot_index("pause"), SDL_SCANCODE_SPACE);
+    key_bindings::store(*game->config, keys);
+    EXPECT_EQ(game->config->get_string("controls", "key_pause"), "Space");
+}
+
 TEST_F(OptionsTest, ScriptKeysGoThroughTheBindings)
 {
     start();

@@ -202,7 +202,8 @@ protected:
         prepare_live();
     }
 
-    // Two custom songs made from a built-in one, with the longest names of the fixture.
+    // Two custom songs made from a built-in one, with the longest names of the fixture; the second
+    // has no cover, so its picture's word is drawn too.
     void add_long_songs()
     {
         const fs::path source = fs::path(ENCORE_SOURCE_DIR) / "res/live_songs/neon_boulevard";
@@ -212,7 +213,7 @@ protected:
             const fs::path folder = songs / ("long_" + std::to_string(++n));
             fs::create_directories(folder);
             for (const char* file : {"notes.mid", "guitar.ogg", "cover.jpg"})
-                fs::copy_file(source / file, folder / file);
+                if (n == 1 || std::string(file) != "cover.jpg") fs::copy_file(source / file, folder / file);
             test_support::write_file(folder / "song.ini",
                                      std::string("[song]\nname = \"") + name + "\"\nartist = \"" + kLongArtist +
                                          "\"\nalbum = \"" + kLongAlbum + "\"\nbeatmaker = \"" + kLongBeatmaker +
@@ -308,6 +309,12 @@ TEST_P(ScreenTexts, EveryScreenKeepsItsTextsInTheirBoxes)
     const engine::Vec2 stage = app->renderer().logical_size();
     walk_screens([&](const std::string& name, const std::vector<DrawnText>& texts) {
         EXPECT_FALSE(texts.empty()) << name << " draws no text";
+        // The live's song has no cover: its picture carries the word in the player's language.
+        if (name == "Scenario") {
+            const bool named = std::any_of(texts.begin(), texts.end(),
+                                           [&](const DrawnText& t) { return t.source == game->tr("NO_COVER"); });
+            EXPECT_TRUE(named) << "the song panel names no missing cover";
+        }
         for (const std::string& fault : fit_faults(texts, stage)) ADD_FAILURE() << name << ": " << fault;
     });
 }

@@ -109,7 +109,7 @@ TEST_F(StoryScreensTest, TheChapterListShowsTheEventAndCapsThePointsAfterShowing
     EXPECT_EQ(s->title_text(), "New guitarist!");
     EXPECT_EQ(s->description_text(), game->tr("EVENT1DESC"));
     EXPECT_EQ(s->bonus_text(),
-              game->translation.tr_format("EVENTINFOBONUS", {"[Reded Zuvaduve, Darozo Dadurada]", "Happy"}));
+              game->translation.tr_format("EVENTINFOBONUS", {"Reded Zuvaduve and Darozo Dadurada", "Happy"}));
     EXPECT_EQ(s->end_date_text(), game->tr("EVENT1ENDDATE"));
     EXPECT_EQ(s->background_path(), "assets/story_events_bg/1.jpg");
     EXPECT_TRUE(s->points_shown());

@@ -89,6 +89,37 @@ TEST(Translation, FillsPlaceholdersInOrder)
     EXPECT_EQ(t.tr_format("Score %s (%d%%)", {"100", "50"}), "Score 100 (50%)") << "plain texts are formatted too";
 }
 
+// Names are listed as each language joins them; the last two are joined by the word, not a comma.
+TEST(Translation, ListsItemsAsTheLanguageJoinsThem)
+{
+    Translation t = loaded();
+    ASSERT_EQ(t.load_tsv("key\ten\tes\n"
+                         "LIST_PAIR\t%s and %s\t%s y %s\n"
+                         "LIST_MIDDLE\t%s, %s\t%s, %s\n"
+                         "LIST_END\t%s and %s\t%s y %s\n"),
+              engine::OK);
+    struct Case {
+        const char* locale;
+        std::vector<std::string> items;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {"en", {}, ""},
+        {"en", {"Reded"}, "Reded"},
+        {"en", {"Reded", "Darozo"}, "Reded and Darozo"},
+        {"es", {"Reded", "Darozo"}, "Reded y Darozo"},
+        {"en", {"A", "B", "C", "D"}, "A, B, C and D"},
+        {"es", {"A", "B", "C"}, "A, B y C"},
+        {"es", {"100%s", "%d"}, "100%s y %d"},
+    };
+    for (const Case& c : cases) {
+        t.set_locale(c.locale);
+        EXPECT_EQ(t.tr_list(c.items), c.listed) << c.locale << " " << c.items.size();
+    }
+    // Without the patterns, items are still told apart.
+    EXPECT_EQ(loaded().tr_list({"A", "B", "C"}), "A, B, C");
+}
+
 TEST(Translation, SignalsAChangeOfLocaleOnly)
 {
     Translation t = loaded();

@@ -225,4 +225,17 @@ std::string Translation::tr_format(std::string_view key, std::initializer_list<s
     return format_placeholders(tr(key), values);
 }
 
+std::string Translation::tr_list(const std::vector<std::string>& items) const
+{
+    auto join = [this](std::string_view pattern, const std::string& first, const std::string& rest) {
+        return has(pattern) ? tr_format(pattern, {first, rest}) : first + ", " + rest;
+    };
+    if (items.empty()) return {};
+    if (items.size() == 1) return items.front();
+    if (items.size() == 2) return join("LIST_PAIR", items[0], items[1]);
+    std::string out = join("LIST_END", items[items.size() - 2], items.back());
+    for (std::size_t i = items.size() - 2; i-- > 0;) out = join("LIST_MIDDLE", items[i], out);
+    return out;
+}
+
 }  // namespace engine

@@ -49,6 +49,10 @@ public:
     std::string own_text(std::string_view key) const;
     // tr() with %s, %d and %% filled in order.
     std::string tr_format(std::string_view key, std::initializer_list<std::string> values) const;
+    // Items joined as the language lists them ("A and B", "A, B and C"), by the table's patterns
+    // LIST_PAIR (two items), LIST_END (the last two of more) and LIST_MIDDLE (each earlier one);
+    // a pattern the tables lack joins with ", ".
+    std::string tr_list(const std::vector<std::string>& items) const;
 
     Signal<> locale_changed;
 

@@ -30,22 +30,6 @@ namespace {
 // An answer of the draw is a few dozen bytes; anything far larger is refused by the client.
 constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 
-Label* add_count(Node& parent, Renderer& r, const std::string& name, const std::string& icon, Vec2 pos)
-{
-    auto* sprite = parent.add<Sprite>(name + "Icon", r.texture(icon));
-    sprite->centered = false;
-    sprite->size = {44, 44};
-    sprite->position = pos;
-    auto* label = parent.add<Label>(name, "", 28);
-    label->bold = true;
-    label->position = {pos.x + 54, pos.y + 4};
-    // A large balance shrinks to stay on the panel, clear of the next count.
-    label->width = 120;
-    label->max_lines = 1;
-    label->min_font_size = 16;
-    return label;
-}
-
 }  // namespace
 
 Gacha::Gacha(Game& game) : Screen(game, "Gacha") {}
@@ -71,10 +55,7 @@ void Gacha::ready()
     star_coins_required = card_draw::kBeforeChoice.price;
     data_send = card_draw::request_body(card_draw::kBeforeChoice.type_gacha, g.vars.version_game);
 
-    auto* balance = add<NinePatch>("Balance", r.texture("assets/ui/panel.png"), Vec2{420, 72}, 24);
-    balance->position = {836, 96};
-    m_coins = add_count(*balance, r, "Coins", "assets/star_coin_icon.png", {20, 14});
-    m_stickers = add_count(*balance, r, "Stickers", "assets/gacha_sticker.png", {230, 14});
+    m_balance = add_balance_panel(*this, r);
 
     auto draw_panel = [&](const char* name, const char* key, const char* desc, const card_draw::Kind& kind, float x) {
         auto* panel =
@@ -111,8 +92,8 @@ void Gacha::ready()
     auto* caption = tickets->add<Label>("Caption", g.tr("GACHA_TICKETS_HELD"), 22);
     caption->position = {32, 20};
     caption->color = {225, 215, 245, 255};
-    m_ticket3 = add_count(*tickets, r, "Ticket3", "assets/gacha_ticket_3.png", {32, 62});
-    m_ticket4 = add_count(*tickets, r, "Ticket4", "assets/gacha_ticket_4.png", {232, 62});
+    m_ticket3 = add_balance_count(*tickets, r, "Ticket3", "assets/gacha_ticket_3.png", {32, 62});
+    m_ticket4 = add_balance_count(*tickets, r, "Ticket4", "assets/gacha_ticket_4.png", {232, 62});
     m_tickets = apply_button_looks(r, tickets->add<Button>("UseTickets", g.tr("GACHA_USE_TICKETS"), Vec2{420, 76}));
     m_tickets->position = {708, 28};
     m_tickets->font_size = 24;
@@ -176,8 +157,7 @@ void Gacha::ready()
 void Gacha::show_balances()
 {
     const Json& p = game().vars.player;
-    m_coins->text = std::to_string(player_record::holding(p, Holding::StarCoins));
-    m_stickers->text = std::to_string(player_record::holding(p, Holding::GachaStickers));
+    m_balance.show(p);
     m_ticket3->text = std::to_string(player_record::holding(p, Holding::GachaTicket3));
     m_ticket4->text = std::to_string(player_record::holding(p, Holding::GachaTicket4));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "screens/Screen.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "scripts/Vars.hpp"
 
 #include <memory>
@@ -57,8 +58,7 @@ private:
     void show_balances();
 
     std::unique_ptr<engine::HttpRequest> m_http;
-    engine::Label* m_coins = nullptr;
-    engine::Label* m_stickers = nullptr;
+    BalancePanel m_balance{};
     engine::Label* m_ticket3 = nullptr;
     engine::Label* m_ticket4 = nullptr;
     engine::Button* m_normal = nullptr;

@@ -61,9 +61,12 @@ void Options_Controls::build_keyboard_picture(Node* parent)
     auto cap = [&](SDL_Scancode sc, Vec2 pos, Vec2 size) {
         auto* r = m_keyboard->add<ColorRect>(key_bindings::key_name(sc), size, kCap);
         r->position = pos;
-        auto* name = r->add<Label>("Name", key_bindings::key_label(sc), 18);
+        auto* name = r->add<Label>("Name", key_bindings::key_label(sc, g.translation), 18);
         name->bold = true;
         name->position = {6, 4};
+        name->width = size.x - 12;
+        name->max_lines = 1;
+        name->min_font_size = 11;
         auto* mark = r->add<Label>("Slot", "", 16);
         mark->bold = true;
         mark->position = {0, size.y - 24};
@@ -210,7 +213,7 @@ void Options_Controls::show_keys()
 {
     for (int i = 0; i < key_bindings::kSlots; ++i) {
         const std::string slot = key_bindings::slots()[i].id;
-        m_key_buttons[slot]->text = slot == m_waiting ? "..." : key_bindings::key_label(m_keys[i]);
+        m_key_buttons[slot]->text = slot == m_waiting ? "..." : key_bindings::key_label(m_keys[i], game().translation);
     }
     for (auto& [sc, cap] : m_caps) {
         cap.first->color = kCap;

@@ -22,6 +22,7 @@
 #include "gameplay_elements/StageTimer.hpp"
 #include "gameplay_elements/TimingZones.hpp"
 #include "screens/SceneChanger.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "screens/element_btn_icon.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/Config.hpp"
@@ -238,6 +239,7 @@ void Scenario::build_details_panel()
     cover->centered = false;
     cover->position = {10, 10};
     cover->size = {72, 72};
+    add_no_cover_word(*m_details, g.tr("NO_COVER"), cover->position, cover->size)->visible = !song.cover;
     auto* name = m_details->add<Label>("Name", song.name, 20);
     name->bold = true;
     name->position = {94, 12};

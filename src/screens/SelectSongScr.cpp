@@ -111,6 +111,7 @@ void SelectSongScr::build_layout()
     m_cover->position = {30, 30};
     m_cover->centered = false;
     m_cover->size = {250, 250};
+    m_no_cover_word = add_no_cover_word(*m_details, g.tr("NO_COVER"), m_cover->position, m_cover->size);
     m_album = m_details->add<Label>("Album", "", 24);
     m_album->position = {300, 40};
     m_album->width = 280;
@@ -122,9 +123,9 @@ void SelectSongScr::build_layout()
     m_beatmap->color = {200, 200, 230, 255};
     m_diff_group = std::make_shared<ButtonGroup>();
     for (int i = 0; i < 4; ++i) {
-        auto* b = apply_button_looks(
-            r, m_details->add<Button>(std::string("Diff") + kDiffNames[i], g.tr(Functions::difficulty_key(i)),
-                                      Vec2{128, 50}));
+        auto* b = apply_button_looks(r,
+                                     m_details->add<Button>(std::string("Diff") + kDiffNames[i],
+                                                            g.tr(Functions::difficulty_key(i)), Vec2{128, 50}));
         b->position = {30.f + float(i) * 138.f, 300};
         b->toggle_mode = true;
         b->font_size = 20;
@@ -524,6 +525,7 @@ void SelectSongScr::fill_slots()
     m_beatmap->visible = m_song && !m_song->beatmaker.empty();
     if (m_song) m_beatmap->text = g.translation.tr_format("SONG_BEATMAP", {m_song->beatmaker});
     m_cover->texture = m_song && m_song->cover ? m_song->cover : g.app.renderer().texture("assets/no_cover.jpg");
+    m_no_cover_word->visible = !(m_song && m_song->cover);
     if (m_song && m_song->preview) g.audio->play_preview_song(m_song->preview, m_mode + "/" + m_song->id);
 
     m_slots[4]->text = name_at(1);

@@ -115,6 +115,7 @@ private:
     engine::Label* m_slot4_detail = nullptr;
     engine::Node* m_details = nullptr;
     engine::Sprite* m_cover = nullptr;
+    engine::Label* m_no_cover_word = nullptr;
     engine::Label* m_album = nullptr;
     engine::Label* m_beatmap = nullptr;
     std::array<engine::Button*, 4> m_diff_buttons{};

@@ -20,13 +20,6 @@ using namespace engine;
 
 SelectStory_Chapter::SelectStory_Chapter(Game& game) : Screen(game, "SelectStory_Chapter") {}
 
-std::string SelectStory_Chapter::list_text(const std::vector<std::string>& names)
-{
-    std::string out = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i];
-    return out + "]";
-}
-
 void SelectStory_Chapter::build_layout()
 {
     Game& g = game();
@@ -146,8 +139,8 @@ void SelectStory_Chapter::ready()
         if (running.contains("members_bonus") && running["members_bonus"].is_array())
             for (const auto& m : running["members_bonus"])
                 if (m.is_string()) members.push_back(m.get<std::string>());
-        m_bonus->text = g.translation.tr_format("EVENTINFOBONUS",
-                                                {list_text(members), Cards(g.translation).attribute_title(attribute)});
+        m_bonus->text = g.translation.tr_format(
+            "EVENTINFOBONUS", {g.translation.tr_list(members), Cards(g.translation).attribute_title(attribute)});
         if (v.current_event == 1) m_end_date->text = g.tr("EVENT1ENDDATE");
         else m_end_date->visible = false;
     } else {

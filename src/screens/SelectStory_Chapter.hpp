@@ -41,9 +41,6 @@ public:
     bool end_date_shown() const;
     const std::string& background_path() const { return m_background_path; }
 
-    // "[a, b]": the names of a list, as the bonus line shows them.
-    static std::string list_text(const std::vector<std::string>& names);
-
 private:
     void build_layout();
 

@@ -11,12 +11,10 @@
 #include "screens/element_StoreItem.hpp"
 #include "scripts/Audio.hpp"
 #include "scripts/ButtonLooks.hpp"
-#include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 #include "scripts/StoreOffers.hpp"
 
 using namespace engine;
-using player_record::Holding;
 
 Store::Store(Game& game) : Screen(game, "Store") {}
 
@@ -26,24 +24,7 @@ void Store::ready()
     Renderer& r = g.app.renderer();
     add_backdrop(*this, r, Color{10, 6, 26, 170});
 
-    auto* balance = add<NinePatch>("Balance", r.texture("assets/ui/panel.png"), Vec2{420, 72}, 24);
-    balance->position = {836, 96};
-    auto count = [&](const char* name, const char* icon, float x) {
-        auto* sprite = balance->add<Sprite>(std::string(name) + "Icon", r.texture(icon));
-        sprite->centered = false;
-        sprite->size = {44, 44};
-        sprite->position = {x, 14};
-        auto* label = balance->add<Label>(name, "", 28);
-        label->bold = true;
-        label->position = {x + 54, 18};
-        // A large balance shrinks to stay on the panel, clear of the next count.
-        label->width = 120;
-        label->max_lines = 1;
-        label->min_font_size = 16;
-        return label;
-    };
-    m_coins = count("Coins", "assets/star_coin_icon.png", 20);
-    m_stickers = count("Stickers", "assets/gacha_sticker.png", 230);
+    m_balance = add_balance_panel(*this, r);
 
     // The tab of the section on show is the selected one.
     auto tabs = std::make_shared<ButtonGroup>();
@@ -132,9 +113,7 @@ void Store::focus_section(const std::string& section)
 
 void Store::refresh()
 {
-    const Json& p = game().vars.player;
-    m_coins->text = std::to_string(player_record::holding(p, Holding::StarCoins));
-    m_stickers->text = std::to_string(player_record::holding(p, Holding::GachaStickers));
+    m_balance.show(game().vars.player);
     for (element_StoreItem* item : m_coin_items) item->update_btn_status();
 }
 
@@ -203,5 +182,5 @@ bool Store::section_shown(const std::string& section) const
     return (section == store::kStickerSection ? m_sticker_panel : m_coin_panel)->visible;
 }
 const std::string& Store::confirm_text() const { return m_confirm_text->text; }
-const std::string& Store::coins_text() const { return m_coins->text; }
-const std::string& Store::stickers_text() const { return m_stickers->text; }
+const std::string& Store::coins_text() const { return m_balance.coins->text; }
+const std::string& Store::stickers_text() const { return m_balance.stickers->text; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "screens/Screen.hpp"
+#include "screens/ScreenDecor.hpp"
 #include "scripts/Vars.hpp"
 
 #include <vector>
@@ -38,8 +39,7 @@ public:
 private:
     void focus_section(const std::string& section);
 
-    engine::Label* m_coins = nullptr;
-    engine::Label* m_stickers = nullptr;
+    BalancePanel m_balance{};
     engine::Button* m_coin_tab = nullptr;
     engine::Button* m_sticker_tab = nullptr;
     engine::Node* m_coin_panel = nullptr;

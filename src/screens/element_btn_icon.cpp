@@ -22,10 +22,18 @@ struct Names {
 const std::map<std::string, Names>& name_table()
 {
     static const std::map<std::string, Names> t = {
-        {"A", {"CIRCLE", "B", "Esc"}}, {"B", {"CROSS", "A", "Enter"}}, {"X", {"SQUARE", "X", "Esc"}},
-        {"Y", {"TRIANGLE", "Y", "Y"}}, {"L", {"L1", "LB", "S"}},       {"R", {"R1", "RB", "_"}},
-        {"N1", {"L1", "LB", "S"}},     {"N2", {"LEFT", "LEFT", "D"}},  {"N3", {"DOWN", "DOWN", "F"}},
-        {"N4", {"CROSS", "A", "J"}},   {"N5", {"CIRCLE", "B", "K"}},   {"N6", {"R1", "RB", "L"}},
+        {"A", {"CIRCLE", "B", "Esc"}},
+        {"B", {"CROSS", "A", "Enter"}},
+        {"X", {"SQUARE", "X", "Esc"}},
+        {"Y", {"TRIANGLE", "Y", "Y"}},
+        {"L", {"L1", "LB", "S"}},
+        {"R", {"R1", "RB", "_"}},
+        {"N1", {"L1", "LB", "S"}},
+        {"N2", {"LEFT", "LEFT", "D"}},
+        {"N3", {"DOWN", "DOWN", "F"}},
+        {"N4", {"CROSS", "A", "J"}},
+        {"N5", {"CIRCLE", "B", "K"}},
+        {"N6", {"R1", "RB", "L"}},
         // The menu's select action: its own key on the keyboard, the square/X button on a gamepad.
         {"SELECT", {"SQUARE", "X", "Tab"}},
     };
@@ -115,26 +123,41 @@ void element_btn_icon::refresh()
     if (m_game.is_android() || layout == "hidden") {
         visible = false;
         m_shown.clear();
+        m_caption.clear();
         return;
     }
     visible = true;
     scheme = layout;
     m_plate->visible = show_bg && !(is_arrow(action) || action == "R" || action == "L");
     m_shown = shown_name_for(action, scheme, &m_game.app.input());
+    m_caption = caption_for(m_shown);
     if (scheme == "play" || scheme == "xbox") {
         m_picture->texture = m_game.app.renderer().texture("assets/icons/" + m_shown + ".png");
         m_picture->visible = true;
     } else if (m_shown == "Enter" || m_shown == "Esc" ||
-               (!lane_of(action).empty() && utf8_count(m_shown, m_shown.size()) > 2)) {
-        m_small->text = m_shown;
+               (!lane_of(action).empty() && utf8_count(m_caption, m_caption.size()) > 2)) {
+        m_small->text = m_caption;
         m_small->visible = true;
     } else if (is_arrow(m_shown)) {
         m_picture->texture = m_game.app.renderer().texture("assets/icons/" + m_shown + ".png");
         m_picture->visible = true;
     } else {
-        m_big->text = m_shown;
+        m_big->text = m_caption;
         m_big->visible = true;
     }
+}
+
+std::string element_btn_icon::caption_for(const std::string& shown) const
+{
+    if (scheme != "key") return shown;
+    SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+    const std::string lane = lane_of(action);
+    const auto keys = lane.empty() ? std::vector<SDL_Scancode>{} : m_game.app.input().keys_of(lane);
+    if (!keys.empty()) key = keys.front();
+    else if (shown == "Enter") key = SDL_SCANCODE_RETURN;
+    else if (shown == "Esc") key = SDL_SCANCODE_ESCAPE;
+    else if (shown == "Tab") key = SDL_SCANCODE_TAB;
+    return key == SDL_SCANCODE_UNKNOWN ? shown : key_bindings::key_label(key, m_game.translation);
 }
 
 bool element_btn_icon::picture_shown() const { return visible && m_picture->visible; }

@@ -26,6 +26,8 @@ public:
     // Redraws the icon for the current layout setting, from `action`.
     void refresh();
     const std::string& shown_name() const { return m_shown; }
+    // What the plate reads: on the keyboard, the key's name in the player's language.
+    const std::string& caption() const { return m_caption; }
     bool picture_shown() const;
     bool big_label_shown() const;
     bool small_label_shown() const;
@@ -43,8 +45,11 @@ public:
     void input(engine::InputEvent& event) override;
 
 private:
+    std::string caption_for(const std::string& shown) const;
+
     Game& m_game;
     std::string m_shown;
+    std::string m_caption;
     engine::Sprite* m_plate;
     engine::Sprite* m_picture;
     engine::Label* m_big;

@@ -2,6 +2,7 @@
 
 #include "engine/Console.hpp"
 #include "engine/Input.hpp"
+#include "engine/Translation.hpp"
 #include "engine/ui/Utf8.hpp"
 #include "scripts/Config.hpp"
 
@@ -77,6 +78,43 @@ std::string key_label(SDL_Scancode key)
     n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
     if (engine::utf8_count(n, n.size()) > 6) n = n.substr(0, engine::utf8_offset(n, 6));
     return n.empty() ? "?" : n;
+}
+
+const std::vector<NamedKey>& named_keys()
+{
+    static const std::vector<NamedKey> table = {
+        {SDL_SCANCODE_SPACE, "KEY_SPACE"},
+        {SDL_SCANCODE_RETURN, "KEY_RETURN"},
+        {SDL_SCANCODE_KP_ENTER, "KEY_KP_ENTER"},
+        {SDL_SCANCODE_BACKSPACE, "KEY_BACKSPACE"},
+        {SDL_SCANCODE_TAB, "KEY_TAB"},
+        {SDL_SCANCODE_ESCAPE, "KEY_ESCAPE"},
+        {SDL_SCANCODE_LSHIFT, "KEY_LSHIFT"},
+        {SDL_SCANCODE_RSHIFT, "KEY_RSHIFT"},
+        {SDL_SCANCODE_LCTRL, "KEY_LCTRL"},
+        {SDL_SCANCODE_RCTRL, "KEY_RCTRL"},
+        {SDL_SCANCODE_LALT, "KEY_LALT"},
+        {SDL_SCANCODE_RALT, "KEY_RALT"},
+        {SDL_SCANCODE_UP, "KEY_UP"},
+        {SDL_SCANCODE_DOWN, "KEY_DOWN"},
+        {SDL_SCANCODE_LEFT, "KEY_LEFT"},
+        {SDL_SCANCODE_RIGHT, "KEY_RIGHT"},
+        {SDL_SCANCODE_DELETE, "KEY_DELETE"},
+        {SDL_SCANCODE_INSERT, "KEY_INSERT"},
+        {SDL_SCANCODE_HOME, "KEY_HOME"},
+        {SDL_SCANCODE_END, "KEY_END"},
+        {SDL_SCANCODE_PAGEUP, "KEY_PAGEUP"},
+        {SDL_SCANCODE_PAGEDOWN, "KEY_PAGEDOWN"},
+        {SDL_SCANCODE_CAPSLOCK, "KEY_CAPSLOCK"},
+    };
+    return table;
+}
+
+std::string key_label(SDL_Scancode key, const engine::Translation& tr)
+{
+    for (const NamedKey& k : named_keys())
+        if (k.key == key && tr.has(k.message)) return tr.tr(k.message);
+    return key_label(key);
 }
 
 bool assign(Keys& keys, int slot, SDL_Scancode key)

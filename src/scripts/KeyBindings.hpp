@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 class Input;
-}
+class Translation;
+}  // namespace engine
 class Config;
 
 namespace key_bindings {
@@ -38,6 +40,16 @@ std::string key_name(SDL_Scancode key);
 std::optional<SDL_Scancode> key_from_name(std::string_view name);
 // The short name a button icon shows: a letter as it is, longer names cut to fit the plate.
 std::string key_label(SDL_Scancode key);
+// The same in the player's language for the common keys named by the message table ("Espacio",
+// "Mayús izq.", arrows); other keys keep their short SDL name.
+std::string key_label(SDL_Scancode key, const engine::Translation& tr);
+
+// The keys the message table names, with the message of each.
+struct NamedKey {
+    SDL_Scancode key;
+    const char* message;
+};
+const std::vector<NamedKey>& named_keys();
 
 // Gives the slot the key. A slot that held the key takes the slot's old one, so none is lost.
 // False, and nothing changes, for a reserved or unknown key or a slot out of range.

@@ -211,7 +211,7 @@ def no_cover():
     out.append(circle(256, 236, 52, fill="#ffd23f"))
     out.append(circle(256, 236, 8, fill="#14101e"))
     out.append(path("M240,212 L240,262 M240,212 L272,204 L272,254", fill="none", stroke="#14101e", stroke_width=6))
-    out.append(text(256, 440, "NO COVER", 44, fill="#ffffff", family="URW Gothic", weight="bold"))
+    # No word: the game writes it in the player's language over the picture's lower band.
     return doc(512, 512, out)
 
 
