@@ -9,11 +9,13 @@
 #include "gameplay_elements/Note.hpp"
 #include "gameplay_elements/SkillDisplay.hpp"
 #include "gameplay_elements/TimingZones.hpp"
+#include "scripts/Vars.hpp"
 #include "support/CaseNames.hpp"
 #include "support/DrawnRects.hpp"
 #include "support/LiveFixture.hpp"
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -31,20 +33,25 @@ struct ReadableCase {
     int diff;
     const char* pad_mode;
     const char* lang;
+    double travel;  // seconds a note takes from the spawn point to its pad
 };
 
 void PrintTo(const ReadableCase& c, std::ostream* os)
 {
     static const char* names[] = {"easy", "medium", "hard", "pro"};
-    *os << names[c.diff] << " " << c.pad_mode << " " << c.lang;
+    *os << names[c.diff] << " " << c.pad_mode << " " << c.lang << " " << std::lround(c.travel * 1000) << "ms";
 }
 
+// The note travel times span the options' range: the fastest, where a late note runs furthest
+// past its pad, through the default to the slowest.
 std::vector<ReadableCase> every_case()
 {
+    const Vars limits;
     std::vector<ReadableCase> out;
-    for (const char* mode : {"curve", "rect"})
-        for (const char* lang : {"en", "es"})
-            for (int diff = 0; diff < 4; ++diff) out.push_back({diff, mode, lang});
+    for (double travel : {limits.notes_velocity[0], 0.6, 0.9, limits.notes_velocity[1]})
+        for (const char* mode : {"curve", "rect"})
+            for (const char* lang : {"en", "es"})
+                for (int diff = 0; diff < 4; ++diff) out.push_back({diff, mode, lang, travel});
     return out;
 }
 
@@ -54,7 +61,8 @@ struct LaneArea {
 };
 
 // Where the notes of each shown lane can be while they are still to be played: the heads' boxes
-// from the spawn point to the pad and on past it until a late note is missed, and the pads.
+// from the spawn point to the pad, and the pads, are kept clear all through the live; the stretch
+// past the pad, where a late note runs until it is missed, while the lane has a note in flight.
 std::vector<LaneArea> lane_areas(const Scenario& s, engine::Renderer& r)
 {
     constexpr int kSamples = 160;
@@ -68,7 +76,8 @@ std::vector<LaneArea> lane_areas(const Scenario& s, engine::Renderer& r)
         if (!p || !p->visible) continue;
         const Vec2 spawn = xf.apply(s.spawn_position()), at_pad = xf.apply(p->position);
         const Vec2 beyond = xf.apply(p->offscreen_position());
-        for (int k = 0; k <= kSamples; ++k) {
+        const int samples = s.front_note(lane) ? kSamples : int(kSamples / (1 + late));
+        for (int k = 0; k <= samples; ++k) {
             const double f = (1 + late) * k / kSamples;
             const Vec2 c = f <= 1 ? Vec2::lerp(spawn, at_pad, float(f)) : Vec2::lerp(at_pad, beyond, float(f - 1));
             const float half = head * Note::growth_at(f) / 2;
@@ -126,6 +135,7 @@ protected:
         o.use_skills = true;
         o.camera = true;
         o.song_seconds = kSongSeconds;
+        o.velocity = c.travel;
         // The texts of the language (skill titles, HUD captions) take their own widths.
         const std::string lang = c.lang;
         o.prepare = [lang](Game& g) { g.translation.set_locale(lang); };
@@ -146,10 +156,20 @@ TEST_P(LiveReadable, NothingCoversALaneOrAPadWhileNotesTravel)
     std::vector<std::string> faults;
     std::set<std::string> seen, reported;  // what showed at least once, so the check is known to have looked at it
     int checked_frames = 0;
+    // The margins that yield to late notes, and the least opacity each was given.
+    std::map<std::string, float> least_opacity;
+    std::vector<std::pair<std::string, const engine::Node*>> yielding = {
+        {"ComboPanel", stage->hud()->find("ComboPanel")},
+        {"ReadyNotice", stage->skill_display()->find("ReadyNotice/Pop")}};
+    for (const char* lane : live_rules::kLanes) yielding.push_back({std::string("chibi ") + lane, stage->chibi(lane)});
     while (!stage->song_ended() && (!stage->clock().running() || stage->clock().now() < kSongSeconds)) {
         app->step_frame();
         if (!stage->song_started() || stage->song_ended() || app->tree().paused()) continue;
         ++checked_frames;
+        for (const auto& [name, node] : yielding) {
+            auto [it, fresh] = least_opacity.emplace(name, node->opacity);
+            if (!fresh) it->second = std::min(it->second, node->opacity);
+        }
         const std::vector<LaneArea> lanes = lane_areas(*stage, r);
         for (const DrawnRect& e : covering_elements(*stage, r)) {
             if (e.opacity <= kNearTransparent) continue;
@@ -171,6 +191,21 @@ TEST_P(LiveReadable, NothingCoversALaneOrAPadWhileNotesTravel)
         }
     }
     EXPECT_GT(checked_frames, 600);
+    // Where late notes cannot reach them, the margins stay as they are: the HUD's from the default
+    // speed on, the chibis (whose jumps come within a few pixels of a late note at the default
+    // speed) at the slowest; at fast speeds some margin yields.
+    const double travel = GetParam().travel;
+    for (const auto& [name, least] : least_opacity) {
+        const bool out_of_reach = name.rfind("chibi", 0) == 0 ? travel >= 2.0 : travel >= 0.9;
+        if (out_of_reach) {
+            EXPECT_EQ(least, 1.f) << name << " faded though no note reaches it";
+        }
+    }
+    if (travel < 0.9) {
+        const bool gave_way = std::any_of(least_opacity.begin(), least_opacity.end(),
+                                          [](const auto& each) { return each.second <= kNearTransparent; });
+        EXPECT_TRUE(gave_way) << "no margin gave way to a late note";
+    }
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
     EXPECT_TRUE(faults.empty()) << all;

@@ -41,7 +41,7 @@ TexturePtr make_shadow(Renderer& r)
 }  // namespace
 
 ChibiOnStage::ChibiOnStage(Renderer& renderer, std::string lane, float hop)
-    : Node(std::move(lane)), m_renderer(renderer)
+    : Node(std::move(lane)), m_renderer(renderer), m_hop(hop)
 {
     m_shadow = add<Sprite>("Shadow", make_shadow(renderer));
     m_shadow->size = {96, 22};
@@ -102,7 +102,7 @@ void ChibiOnStage::build_animations(float hop)
     m_anim->add("jump", 0.72)
         .key(f, Prop::PositionY, 0, 0)
         .key(f, Prop::PositionY, 0.1, 4.f * hop)
-        .key(f, Prop::PositionY, 0.32, -84.f * hop)
+        .key(f, Prop::PositionY, 0.1 + kJumpRise, -kHighestJump * hop)
         .key(f, Prop::PositionY, 0.54, 0)
         .key(f, Prop::Rotation, 0, 0)
         .key(f, Prop::Rotation, 0.2, -0.12f)

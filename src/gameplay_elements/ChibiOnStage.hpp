@@ -6,6 +6,7 @@
 #include "engine/Node.hpp"
 #include "engine/Renderer.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,9 +20,17 @@ class ChibiOnStage : public engine::Node {
 public:
     // The figure's pictures are 200x240; on the stage it is drawn at this scale, feet at the origin.
     static constexpr float kStageScale = 0.56f;
+    // How far above its feet the big jump lifts the figure, at full hop, and how long it rises.
+    static constexpr float kHighestJump = 84.f;
+    static constexpr double kJumpRise = 0.22;
 
     // `hop` scales how high the hops and jumps go (1: their full height).
     ChibiOnStage(engine::Renderer& renderer, std::string lane, float hop = 1.f);
+    // How far the figure can rise within `seconds`, in its parent's coordinates.
+    float rise_within(double seconds) const
+    {
+        return kHighestJump * m_hop * scale.y * float(std::min(1.0, seconds / kJumpRise));
+    }
 
     // Loads the card's three looks and shows the current one; null or "" hides the chibi.
     void set_textures(const std::optional<std::string>& card_id);
@@ -47,6 +56,7 @@ private:
     void on_anim_finished(const std::string& name);
 
     engine::Renderer& m_renderer;
+    float m_hop;
     engine::Node* m_figure = nullptr;  // moved and squashed by the animations
     engine::Sprite* m_sprite = nullptr;
     engine::Sprite* m_shadow = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/ui/Button.hpp"
 #include "engine/video/VideoPlayer.hpp"
 #include "gameplay_elements/ChibiOnStage.hpp"
+#include "gameplay_elements/ClearPaths.hpp"
 #include "gameplay_elements/Hud.hpp"
 #include "gameplay_elements/LinkLine.hpp"
 #include "gameplay_elements/LiveRules.hpp"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace engine;
@@ -222,6 +224,11 @@ void Scenario::build_stage()
     build_details_panel();
     m_skill_display = add<SkillDisplay>(r, m_details);
     m_hud = add<Hud>(*this);
+    m_clear_paths = add<ClearPaths>(*this);
+    m_clear_paths->watch(m_hud->find("ComboPanel"));
+    m_clear_paths->watch(m_skill_display->find("ReadyNotice/Pop"));
+    for (const char* lane : kLanes)
+        if (ChibiOnStage* c = chibi(lane)) m_clear_paths->watch(c, m_chibis, c->rise_within(ClearPaths::kFadeTime));
     m_timer_delay = add<Timer>("TimerDelay", m_d, true);
     m_timer_delay->timeout.connect(*this, [this] { on_delay_finished(); });
 }
@@ -412,7 +419,18 @@ void Scenario::advance_to(double t)
 // After the frame's input: what is due by the frame's own moment happens now.
 void Scenario::process(double)
 {
-    if (m_clock.running()) advance_to(m_clock.now());
+    if (!m_clock.running()) return;
+    advance_to(m_clock.now());
+    // The lanes a note is on, or will be on before the margins could finish fading.
+    std::set<std::string> busy;
+    for (const char* lane : kLanes)
+        if (front_note(lane)) busy.insert(lane);
+    const MidiChart& c = m_chart.chart();
+    const double until = m_chart.chart_time(m_clock.now()) + ClearPaths::kLookahead;
+    for (std::size_t i = m_chart.events_delivered(); i < c.events.size() && c.events[i].time <= until; ++i)
+        if (const int lane = live_rules::lane_of_note(m_diff, c.events[i].note); c.events[i].on && lane >= 0)
+            busy.insert(kLanes[lane]);
+    m_clear_paths->set_busy_lanes(std::move(busy));
 }
 
 void Scenario::on_intro_finished()

@@ -29,6 +29,7 @@ class Texture;
 class VideoPlayer;
 }  // namespace engine
 class ChibiOnStage;
+class ClearPaths;
 class Hud;
 class Note;
 class NoteDestroyer;
@@ -208,6 +209,7 @@ private:
     engine::Node* m_details = nullptr;
     Hud* m_hud = nullptr;
     SkillDisplay* m_skill_display = nullptr;
+    ClearPaths* m_clear_paths = nullptr;
     engine::Timer* m_timer_delay = nullptr;
     std::array<Pad*, live_rules::kLaneCount> m_pads{};
     std::map<std::string, LaneIcon> m_lane_icons;
