@@ -20,7 +20,7 @@ namespace {
 
 struct DrawLog : Node {
     std::vector<std::string>* log;
-    DrawLog(std::vector<std::string>* l) : Node("draw_log"), log(l) {}
+    explicit DrawLog(std::vector<std::string>* l) : Node("draw_log"), log(l) {}
     void draw(Renderer&, const Transform2D&, float) const override { log->push_back("draw"); }
 };
 
