@@ -125,10 +125,13 @@ bool Game::init()
         mixer.open_virtual(48000);
         app.add_step(FrameStep::Audio, [this](double dt) { mixer.advance_virtual(dt); });
     } else {
-        SDL_InitSubSystem(SDL_INIT_AUDIO);
-        if (!mixer.open_device(48000, 512)) mixer.open_virtual(48000);
-        if (mixer.mode() == Mixer::Mode::Virtual)
-            app.add_step(FrameStep::Audio, [this](double dt) { mixer.advance_virtual(dt); });
+        // The device opens once the first frame is on screen; sounds asked for before then wait
+        // in the mixer and start when it opens.
+        app.after_first_frame([this] {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !mixer.open_device(48000, 512)) mixer.open_virtual(48000);
+            if (mixer.mode() == Mixer::Mode::Virtual)
+                app.add_step(FrameStep::Audio, [this](double dt) { mixer.advance_virtual(dt); });
+        });
     }
     // Streams that ran out raise their events here, after the clock step and before any screen runs.
     app.add_step(FrameStep::Audio, [this](double) { mixer.update(); });

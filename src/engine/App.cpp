@@ -39,9 +39,8 @@ bool App::init()
     }
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
-    if (!m_opts.headless) flags |= SDL_INIT_GAMECONTROLLER;
-    if (SDL_Init(flags) != 0) {
+    // The gamepads are looked for once the first frame is on screen.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         print_error(std::string("SDL_Init: ") + SDL_GetError());
         return false;
     }
@@ -70,7 +69,12 @@ bool App::init()
     if (pumps_input()) SDL_RenderSetVSync(m_renderer.sdl(), 0);
     m_input.window_to_stage = [this](Vec2 p) { return m_renderer.window_to_stage(p); };
     m_input.touch_to_stage = [this](Vec2 n) { return m_renderer.touch_to_stage(n); };
-    if (!m_opts.headless) m_input.open_connected_gamepads();
+    if (!m_opts.headless) {
+        after_first_frame([this] {
+            // Pads plugged in already are opened here; SDL also reports each of them as added.
+            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) m_input.open_connected_gamepads();
+        });
+    }
     // Text input is switched on only while a text field has the focus.
     SDL_StopTextInput();
     m_perf_start = SDL_GetPerformanceCounter();
@@ -82,6 +86,21 @@ double App::now() const
 {
     if (m_opts.headless) return double(m_frames) / double(m_opts.fps);
     return double(SDL_GetPerformanceCounter() - m_perf_start) / double(SDL_GetPerformanceFrequency());
+}
+
+void App::after_first_frame(std::function<void()> fn)
+{
+    if (m_first_frame_shown) fn();
+    else m_deferred.push_back(std::move(fn));
+}
+
+void App::start_deferred()
+{
+    m_first_frame_shown = true;
+    if (m_quit) return;  // nothing would use what they open
+    auto work = std::move(m_deferred);
+    m_deferred.clear();
+    for (auto& fn : work) fn();
 }
 
 void App::set_fullscreen(bool on)
@@ -181,6 +200,7 @@ void App::step_frame()
         draw();
         m_draw_requested = false;
         run_steps(FrameStep::AfterDraw, dt);
+        if (!m_first_frame_shown && !m_opts.headless) start_deferred();
     }
     // A change of screen asked for during the frame happens last, so no walk above met a freed screen.
     m_tree.apply_scene_change();

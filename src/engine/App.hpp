@@ -98,6 +98,10 @@ public:
     {
         m_steps[std::size_t(step)].push_back(std::move(fn));
     }
+    // Windowed runs: work that can wait until the first frame is on screen (opening devices), run
+    // once after that frame is presented; at once when it already was. A run that quits in its
+    // first frame skips it.
+    void after_first_frame(std::function<void()> fn);
     // Events to deliver in the coming frame, as if they had come from a device.
     void inject(InputEvent ev) { m_injected.push_back(std::move(ev)); }
     // Headless runs skip drawing unless asked; a screenshot asks for one frame.
@@ -117,6 +121,7 @@ private:
         if (pumps_input()) m_pump.pump();
     }
     void draw();
+    void start_deferred();
 
     AppOptions m_opts;
     SDL_Window* m_window = nullptr;
@@ -138,6 +143,8 @@ private:
     int m_exit_code = 0;
     bool m_fullscreen = false;
     bool m_draw_requested = false;
+    bool m_first_frame_shown = false;
+    std::vector<std::function<void()>> m_deferred;
     bool m_sdl_ready = false;
 };
 
