@@ -23,9 +23,12 @@
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <memory>
 
 using namespace engine;
 
@@ -387,14 +390,18 @@ void SelectSongScr::show_empty(bool empty, const std::string& result)
 void SelectSongScr::rebuild_catalog()
 {
     Game& g = game();
-    std::vector<SongListing> listing;
+    // The scan's listings when they list the songs on show, shared rather than copied.
+    std::shared_ptr<const std::vector<SongListing>> shared;
     const auto scans = g.vars.song_scans.find(m_mode);
-    if (scans != g.vars.song_scans.end() && scans->second.songs.size() == m_ids.size()) listing = scans->second.songs;
-    bool matches = listing.size() == m_ids.size();
-    for (std::size_t i = 0; matches && i < m_ids.size(); ++i) matches = listing[i].id == m_ids[i];
-    if (!matches) {
+    if (scans != g.vars.song_scans.end() && scans->second.songs.size() == m_ids.size()) {
+        const SongListings& songs = scans->second.songs;
+        bool matches = true;
+        for (std::size_t i = 0; matches && i < m_ids.size(); ++i) matches = songs[i].id == m_ids[i];
+        if (matches) shared = songs.share();
+    }
+    if (!shared) {
         // A table made without a listing (carried over, or filled by hand): names only.
-        listing.clear();
+        std::vector<SongListing> listing;
         const OrderedJson* table = song_table();
         for (const std::string& id : m_ids) {
             SongListing l;
@@ -406,10 +413,11 @@ void SelectSongScr::rebuild_catalog()
             }
             listing.push_back(std::move(l));
         }
+        shared = std::make_shared<const std::vector<SongListing>>(std::move(listing));
     }
     const std::string query = m_catalog ? m_catalog->query() : m_search->text();
     const SongSort sort = m_catalog ? m_catalog->sort() : SongSort::Listing;
-    m_catalog = std::make_unique<SongCatalog>(std::move(listing));
+    m_catalog = std::make_unique<SongCatalog>(std::move(shared));
     m_catalog->set_sort(sort, player_record::selected_diff(g.vars.player));
     m_catalog->set_query(query);
 }
@@ -548,9 +556,12 @@ void SelectSongScr::drop_gone_song(int pos)
     }
     auto scans = g.vars.song_scans.find(m_mode);
     if (scans != g.vars.song_scans.end()) {
-        auto& songs = scans->second.songs;
-        songs.erase(std::remove_if(songs.begin(), songs.end(), [&](const SongListing& l) { return l.id == id; }),
-                    songs.end());
+        // The listings are shared with the catalog, so the song leaves a new table, not the old one.
+        std::vector<SongListing> kept;
+        kept.reserve(scans->second.songs.size());
+        std::copy_if(scans->second.songs.begin(), scans->second.songs.end(), std::back_inserter(kept),
+                     [&](const SongListing& l) { return l.id != id; });
+        scans->second.songs = SongListings(std::move(kept));
     }
     m_ids.erase(m_ids.begin() + pos);
     g.error_msg->show_msg(g.translation.tr_format("SONGS_FOLDER_GONE", {name}));

@@ -88,10 +88,14 @@ const char* SongCatalog::sort_name(SongSort sort)
     return "listing";
 }
 
-SongCatalog::SongCatalog(std::vector<SongListing> songs) : m_songs(std::move(songs))
+SongCatalog::SongCatalog(std::vector<SongListing> songs)
+    : SongCatalog(std::make_shared<const std::vector<SongListing>>(std::move(songs)))
+{}
+
+SongCatalog::SongCatalog(std::shared_ptr<const std::vector<SongListing>> songs) : m_songs(std::move(songs))
 {
-    m_text_at.reserve(m_songs.size() + 1);
-    for (const SongListing& s : m_songs) {
+    m_text_at.reserve(m_songs->size() + 1);
+    for (const SongListing& s : *m_songs) {
         m_text_at.push_back(m_text.size());
         // A separator no typed word holds, so a word never matches across two fields.
         m_text += fold(s.name) + '\x1f' + fold(s.artist) + '\x1f' + fold(s.album) + '\x1f';
@@ -113,21 +117,21 @@ const std::vector<std::size_t>& SongCatalog::order()
     const bool by_level = m_sort == SongSort::Level;
     auto& slot = by_level ? m_level_orders[std::size_t(std::clamp(m_diff, 0, 3))]
                           : m_orders[m_sort == SongSort::Listing ? 3 : std::size_t(m_sort) - 1];
-    if (!slot.empty() || m_songs.empty()) return slot;
-    slot.resize(m_songs.size());
+    if (!slot.empty() || m_songs->empty()) return slot;
+    slot.resize(m_songs->size());
     std::iota(slot.begin(), slot.end(), std::size_t{0});
     if (m_sort == SongSort::Listing) return slot;
 
     // Folded keys sort "Álbum" with "album"; ties fall back to the name and then the listing.
     const int which = m_sort == SongSort::Artist ? 1 : m_sort == SongSort::Album ? 2 : 0;
-    std::vector<std::string_view> key(m_songs.size()), name(m_songs.size());
-    for (std::size_t i = 0; i < m_songs.size(); ++i) {
+    std::vector<std::string_view> key(m_songs->size()), name(m_songs->size());
+    for (std::size_t i = 0; i < m_songs->size(); ++i) {
         name[i] = field(i, 0);
         key[i] = field(i, which);
     }
     const std::size_t d = std::size_t(std::clamp(m_diff, 0, 3));
     // Songs that cannot be played at the difficulty come last when sorting by its level.
-    auto level = [&](std::size_t i) { return m_songs[i].levels[d] > 0 ? m_songs[i].levels[d] : INT32_MAX; };
+    auto level = [&](std::size_t i) { return (*m_songs)[i].levels[d] > 0 ? (*m_songs)[i].levels[d] : INT32_MAX; };
     std::stable_sort(slot.begin(), slot.end(), [&](std::size_t a, std::size_t b) {
         if (by_level && level(a) != level(b)) return level(a) < level(b);
         if (!by_level && key[a] != key[b]) {
@@ -190,7 +194,7 @@ int SongCatalog::place_of(std::size_t song) const
 
 std::string SongCatalog::group_of(std::size_t song) const
 {
-    const SongListing& s = m_songs[song];
+    const SongListing& s = (*m_songs)[song];
     if (m_sort == SongSort::Level) {
         const int level = s.levels[std::size_t(m_diff)];
         return level > 0 ? std::to_string(level) : "-";

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ enum class SongSort { Listing, Name, Artist, Album, Level };
 class SongCatalog {
 public:
     explicit SongCatalog(std::vector<SongListing> songs);
+    // The listings are shared, not copied: a long list is held once, by the scan and the catalog.
+    explicit SongCatalog(std::shared_ptr<const std::vector<SongListing>> songs);
 
     // Lower case without accents, for comparing what is typed with what is listed: "Canción" and
     // "CANCION" both give "cancion". Letters outside the Latin ranges are kept as they are.
@@ -32,7 +35,7 @@ public:
     const std::string& query() const { return m_query; }
     SongSort sort() const { return m_sort; }
     int diff() const { return m_diff; }
-    const std::vector<SongListing>& songs() const { return m_songs; }
+    const std::vector<SongListing>& songs() const { return *m_songs; }
     // Indices into songs() of the songs shown, in order.
     const std::vector<std::size_t>& shown() const { return m_shown; }
     // The place of a song in shown(), or -1 when it is not shown.
@@ -52,7 +55,7 @@ private:
     const std::vector<std::size_t>& order();
     std::string group_of(std::size_t song) const;
 
-    std::vector<SongListing> m_songs;
+    std::shared_ptr<const std::vector<SongListing>> m_songs;
     std::string m_text;                                // every song's folded name, artist and album, one after another
     std::vector<std::size_t> m_text_at;                // where each song's text starts; one more at the end
     std::array<std::vector<std::size_t>, 4> m_orders;  // by name, artist, album, and the listing

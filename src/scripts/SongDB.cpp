@@ -406,10 +406,15 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         return std::string("EMPTY");
     }
 
+    // A scan that adds nothing to the player record and writes no id leaves the save as it is.
+    bool record_changed = false;
     Json* progress = nullptr;
     if (m_vars.player.is_object()) {
         Json& table = m_vars.player[table_key];
-        if (table.is_null()) table = Json::object();
+        if (table.is_null()) {
+            table = Json::object();
+            record_changed = true;
+        }
         if (table.is_object()) progress = &table;
         else engine::print_line(table_key + " no es un diccionario; no se crean registros (songdb)");
     }
@@ -421,7 +426,8 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     std::unordered_map<std::string_view, std::size_t> position;
     entries.reserve(dirs.size());
     position.reserve(dirs.size());
-    report.songs.reserve(dirs.size());
+    std::vector<SongListing> listings;
+    listings.reserve(dirs.size());
 
     // Ids are written back together at the end, so the file system is flushed once for all of
     // them rather than twice per song; the save written after the scan flushes the renames.
@@ -447,16 +453,17 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         if (at == position.end()) {
             entries.emplace_back(scan.id, std::move(scan.entry));
             position.emplace(entries.back().first, entries.size() - 1);
-            report.songs.push_back(std::move(listing));
+            listings.push_back(std::move(listing));
         } else {
-            if (!live) skip(report.songs[at->second].dir, false, "SKIPPED_SAME_ID", {dir});
+            if (!live) skip(listings[at->second].dir, false, "SKIPPED_SAME_ID", {dir});
             entries[at->second].second = std::move(scan.entry);
-            report.songs[at->second] = std::move(listing);
+            listings[at->second] = std::move(listing);
         }
 
         if (progress) {
             auto [record, added] = progress->get_ref<Json::object_t&>().try_emplace(scan.id);
             if (added) {
+                record_changed = true;
                 console.push_back(scan.id + " no esta en dic (songdb)");
                 record->second = scan.fresh ? std::move(*scan.fresh) : Vars::new_progress_record();
             }
@@ -466,6 +473,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     // What the workers made and the calling thread did not keep goes now, not with the scan table.
     std::vector<FolderScan>().swap(scans);
 
+    if (!write_backs.empty()) record_changed = true;
     const std::vector<int> written = engine::replace_files_atomically(write_backs);
     for (std::size_t i = 0; i < written.size(); ++i)
         if (written[i] != engine::OK) {
@@ -482,9 +490,10 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     std::vector<std::pair<std::string, OrderedJson>>().swap(entries);
     m_vars.scanned_songs[setlist] = std::move(table);
     if (!live) write_skipped_report(report.skipped);
+    report.songs = SongListings(std::move(listings));
     m_vars.song_scans[setlist] = std::move(report);
 
-    save.save_savedata();
+    if (record_changed) save.save_savedata();
     release_free_memory();
     return std::string("OK");
 }
