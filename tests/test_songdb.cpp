@@ -156,7 +156,6 @@ TEST_F(SongDBTest, GeneratedIdIsWrittenBackAndStaysAcrossScansAndRuns)
     // Later: the clock has moved, the id has not.
     clock_now = local_clock(20, 30, 40);
     vars.player["custom_songs_db"][id]["score"][2] = 777;
-    ASSERT_EQ(SaveData(vars, nullptr).save_savedata(), engine::OK);  // as the live's results do
     console.clear();
     vars.scanned_songs["custom_songs"] = false;
     ASSERT_EQ(scan(), ScanResult(kOK));
@@ -179,60 +178,6 @@ TEST_F(SongDBTest, TheScanWritesTheSaveWithTheNewRecords)
     EXPECT_EQ(run2.player["custom_songs_db"]["song_a"], Vars::new_progress_record());
     EXPECT_EQ(run2.player["custom_songs_db"]["song_b"], Vars::new_progress_record());
     EXPECT_TRUE(console_has("song_a no esta en dic (songdb)"));
-}
-
-namespace {
-
-// The save file as the file system knows it: a rewrite replaces the file, so the inode changes.
-struct FileStamp {
-    ino_t inode = 0;
-    std::time_t seconds = 0;
-    long nanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stamp_of(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return {st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
-}  // namespace
-
-TEST_F(SongDBTest, OnlyAScanThatChangesThePlayersRecordWritesTheSave)
-{
-    const std::string save_path = vars.savedata_path();
-    songs->song("a", song_ini("song_a", "A"));
-    FileStamp before = stamp_of(save_path);
-    ASSERT_EQ(scan(), ScanResult(kOK));
-    EXPECT_NE(stamp_of(save_path), before) << "a new progress record is saved";
-
-    // Rescanning the same songs adds nothing: the file stays the very same one.
-    before = stamp_of(save_path);
-    for (int i = 0; i < 2; ++i) {
-        vars.scanned_songs["custom_songs"] = false;
-        ASSERT_EQ(scan(), ScanResult(kOK));
-        EXPECT_EQ(stamp_of(save_path), before) << "rescan " << i;
-    }
-    Vars run2 = next_run();
-    ASSERT_EQ(scan(run2), ScanResult(kOK));
-    EXPECT_EQ(stamp_of(save_path), before) << "the next run's first scan";
-
-    // A new song with its own id, then one whose id is made and written back.
-    songs->song("b", song_ini("song_b", "B"));
-    vars.scanned_songs["custom_songs"] = false;
-    ASSERT_EQ(scan(), ScanResult(kOK));
-    EXPECT_NE(stamp_of(save_path), before);
-    EXPECT_EQ(next_run().player["custom_songs_db"]["song_b"], Vars::new_progress_record());
-
-    songs->song("c", song_ini("", "C"));
-    before = stamp_of(save_path);
-    vars.scanned_songs["custom_songs"] = false;
-    ASSERT_EQ(scan(), ScanResult(kOK));
-    EXPECT_NE(stamp_of(save_path), before);
-    Vars run3 = next_run();
-    EXPECT_EQ(run3.player["custom_songs_db"].size(), 3u);
 }
 
 TEST_F(SongDBTest, IncompleteFoldersAreLeftOutAndTheRestListedByName)

@@ -406,15 +406,10 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         return std::string("EMPTY");
     }
 
-    // A scan that adds nothing to the player record and writes no id leaves the save as it is.
-    bool record_changed = false;
     Json* progress = nullptr;
     if (m_vars.player.is_object()) {
         Json& table = m_vars.player[table_key];
-        if (table.is_null()) {
-            table = Json::object();
-            record_changed = true;
-        }
+        if (table.is_null()) table = Json::object();
         if (table.is_object()) progress = &table;
         else engine::print_line(table_key + " no es un diccionario; no se crean registros (songdb)");
     }
@@ -463,7 +458,6 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         if (progress) {
             auto [record, added] = progress->get_ref<Json::object_t&>().try_emplace(scan.id);
             if (added) {
-                record_changed = true;
                 console.push_back(scan.id + " no esta en dic (songdb)");
                 record->second = scan.fresh ? std::move(*scan.fresh) : Vars::new_progress_record();
             }
@@ -473,7 +467,6 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     // What the workers made and the calling thread did not keep goes now, not with the scan table.
     std::vector<FolderScan>().swap(scans);
 
-    if (!write_backs.empty()) record_changed = true;
     const std::vector<int> written = engine::replace_files_atomically(write_backs);
     for (std::size_t i = 0; i < written.size(); ++i)
         if (written[i] != engine::OK) {
@@ -493,7 +486,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     report.songs = SongListings(std::move(listings));
     m_vars.song_scans[setlist] = std::move(report);
 
-    if (record_changed) save.save_savedata();
+    save.save_savedata();
     release_free_memory();
     return std::string("OK");
 }
