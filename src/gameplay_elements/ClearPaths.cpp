@@ -2,6 +2,8 @@
 
 #include "engine/Drawables.hpp"
 #include "engine/Renderer.hpp"
+#include "engine/TextAudit.hpp"
+#include "engine/ui/UiDraw.hpp"
 #include "gameplay_elements/LiveRules.hpp"
 #include "gameplay_elements/LiveStageView.hpp"
 #include "gameplay_elements/Note.hpp"
@@ -15,23 +17,6 @@
 using namespace engine;
 
 namespace {
-
-bool overlaps(const Rect& a, const Rect& b)
-{
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-Rect screen_box(const Transform2D& xf, const Rect& local)
-{
-    const Vec2 corners[4] = {xf.apply({local.x, local.y}), xf.apply({local.x + local.w, local.y}),
-                             xf.apply({local.x, local.y + local.h}), xf.apply({local.x + local.w, local.y + local.h})};
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const Vec2& c : corners) {
-        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
 
 // The local box of what a node draws itself, if anything.
 std::optional<Rect> own_drawing(const Node& n, Renderer& r)
@@ -61,7 +46,7 @@ void add_drawings(const Node& n, Renderer& r, const Transform2D& to, bool root, 
 {
     if (!n.visible && !root) return;
     if (auto local = own_drawing(n, r); local && local->w > 0 && local->h > 0)
-        box = joined(box, screen_box(to * n.global_transform(), *local));
+        box = joined(box, transformed_bounds(to * n.global_transform(), *local));
     for (const auto& child : n.children()) add_drawings(*child, r, to, false, box);
 }
 
@@ -112,9 +97,9 @@ void ClearPaths::process(double dt)
         w.footprint = joined(w.footprint, now);
         Rect lifted = now;
         lifted.y -= w.lift;
-        const Rect on_screen = screen_box(frame_xf, w.lift > 0 ? joined(w.footprint, lifted) : w.footprint);
+        const Rect on_screen = transformed_bounds(frame_xf, w.lift > 0 ? joined(w.footprint, lifted) : w.footprint);
         const bool reached =
-            std::any_of(reach.begin(), reach.end(), [&](const Rect& a) { return overlaps(on_screen, a); });
+            std::any_of(reach.begin(), reach.end(), [&](const Rect& a) { return rects_overlap(on_screen, a, 0); });
         w.clear_for = reached ? 0 : w.clear_for + dt;
         const float target = w.clear_for < kHoldTime ? kFaded : 1.f;
         // An element not showing yet takes its opacity at once: it appears already out of the way.

@@ -6,7 +6,9 @@
 #include "engine/Drawables.hpp"
 #include "engine/Node.hpp"
 #include "engine/Renderer.hpp"
+#include "engine/TextAudit.hpp"
 #include "engine/ui/Control.hpp"
+#include "engine/ui/UiDraw.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -21,23 +23,7 @@ struct DrawnRect {
     std::string path;  // the node's names from the subtree's root, for messages
 };
 
-inline bool overlaps(const engine::Rect& a, const engine::Rect& b)
-{
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-inline engine::Rect screen_box(const engine::Transform2D& xf, const engine::Rect& local)
-{
-    const engine::Vec2 corners[4] = {xf.apply({local.x, local.y}), xf.apply({local.x + local.w, local.y}),
-                                     xf.apply({local.x, local.y + local.h}),
-                                     xf.apply({local.x + local.w, local.y + local.h})};
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const engine::Vec2& c : corners) {
-        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
+inline bool overlaps(const engine::Rect& a, const engine::Rect& b) { return engine::rects_overlap(a, b, 0); }
 
 // The node's own drawing in its local coordinates and the alpha of its colour, or none when it
 // draws nothing itself.
@@ -76,7 +62,8 @@ inline void collect_drawn(const engine::Node& n, engine::Renderer& r, const std:
     if (!n.visible) return;
     if (auto d = local_drawing(n, r))
         if (d->first.w > 0 && d->first.h > 0)
-            out.push_back({screen_box(n.global_transform(), d->first), n.global_opacity() * d->second, path});
+            out.push_back(
+                {engine::transformed_bounds(n.global_transform(), d->first), n.global_opacity() * d->second, path});
     for (const auto& child : n.children()) collect_drawn(*child, r, path + "/" + child->name(), out);
 }
 
