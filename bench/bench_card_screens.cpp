@@ -2,6 +2,7 @@
 // album or the store to its first drawn frame (a fresh game each time, so no picture is cached),
 // and one frame of the album's card grid while it scrolls.
 #include "Game.hpp"
+#include "HeadlessGame.hpp"
 #include "engine/App.hpp"
 #include "engine/ui/ScrollList.hpp"
 #include "screens/AlbumCards.hpp"
@@ -16,23 +17,12 @@
 
 namespace {
 
-struct Run {
-    std::unique_ptr<engine::App> app;
-    std::unique_ptr<Game> game;
-};
+using Run = bench_support::HeadlessGame;
 
 Run boot(const std::filesystem::path& home, int repeat_album = 1)
 {
-    Run run;
-    engine::AppOptions ao;
-    ao.headless = true;
-    run.app = std::make_unique<engine::App>(ao);
-    if (!run.app->init()) return {};
-    GameOptions go;
-    go.config_dir_override = (home / "config").string();
-    go.documents_override = (home / "Documents").string();
-    run.game = std::make_unique<Game>(*run.app, go);
-    if (!run.game->init()) return {};
+    Run run = bench_support::boot_headless_game(home);
+    if (!run.game) return {};
     Json album = Json::array();
     for (int i = 0; i < repeat_album; ++i)
         for (const auto& [id, card] : Cards::cards().items()) album.push_back(id);

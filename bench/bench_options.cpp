@@ -5,6 +5,7 @@
 // follows (the target is 1: the very next buffer); "level_ratio" is the level after over before
 // (0.25 expected for a move from 1.0 to 0.25), "move_us" what the move itself costs.
 #include "Game.hpp"
+#include "HeadlessGame.hpp"
 #include "engine/App.hpp"
 #include "engine/audio/AudioPlayer.hpp"
 #include "engine/audio/AudioStream.hpp"
@@ -22,24 +23,13 @@
 
 namespace {
 
-struct Run {
-    std::unique_ptr<engine::App> app;
-    std::unique_ptr<Game> game;
-};
+using Run = bench_support::HeadlessGame;
 
 Run boot(const std::filesystem::path& home)
 {
-    Run r;
     std::filesystem::create_directories(home / "Documents");
-    engine::AppOptions ao;
-    ao.headless = true;
-    r.app = std::make_unique<engine::App>(ao);
-    if (!r.app->init()) return {};
-    GameOptions go;
-    go.config_dir_override = (home / "config").string();
-    go.documents_override = (home / "Documents").string();
-    r.game = std::make_unique<Game>(*r.app, go);
-    if (!r.game->init()) return {};
+    Run r = bench_support::boot_headless_game(home);
+    if (!r.game) return {};
     r.game->replace_screen("DevScreen");
     r.app->step_frame();
     return r;

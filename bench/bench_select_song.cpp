@@ -5,6 +5,7 @@
 // and with 10.
 #include "../tests/support/SongFolderBuilder.hpp"
 #include "Game.hpp"
+#include "HeadlessGame.hpp"
 #include "engine/App.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
@@ -28,24 +29,12 @@ using test_support::TempDir;
 
 namespace {
 
-struct Run {
-    std::unique_ptr<engine::App> app;
-    std::unique_ptr<Game> game;
-};
+using Run = bench_support::HeadlessGame;
 
 Run boot(const fs::path& home)
 {
-    Run run;
-    engine::AppOptions ao;
-    ao.headless = true;
-    run.app = std::make_unique<engine::App>(ao);
-    if (!run.app->init()) return {};
-    GameOptions go;
-    go.config_dir_override = (home / "config").string();
-    go.documents_override = (home / "Documents").string();
-    go.locale_override = "en_US";
-    run.game = std::make_unique<Game>(*run.app, go);
-    if (!run.game->init()) return {};
+    Run run = bench_support::boot_headless_game(home, "en_US");
+    if (!run.game) return {};
     SaveData save(run.game->vars, &run.game->resources);
     if (save.check_data() == engine::ERR_FILE_NOT_FOUND) save.make_savedata("Bench");
     else save.load_savedata();

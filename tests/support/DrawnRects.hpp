@@ -10,7 +10,6 @@
 #include "engine/ui/Control.hpp"
 #include "engine/ui/UiDraw.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
