@@ -1,7 +1,7 @@
 // Song selection over a large custom library: the time from asking for the screen to its first
 // drawn frame with 100,000 song folders beside the same with an empty songs folder (the save
-// already holding the songs' records, as on every visit after the first; a fresh game each time),
-// the memory the listed songs hold, and one frame of the list while it scrolls, with 100,000 songs
+// already holding the songs' records and the song cache left by a visit, as on every visit after the
+// first; a fresh game each time), the same without the song cache, the memory the listed songs hold, and one frame of the list while it scrolls, with 100,000 songs
 // and with 10.
 #include "../tests/support/SongFolderBuilder.hpp"
 #include "Game.hpp"
@@ -11,15 +11,18 @@
 #include "engine/Error.hpp"
 #include "screens/SelectSongScr.hpp"
 #include "scripts/SaveData.hpp"
+#include "scripts/SongCache.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -53,6 +56,7 @@ struct Library {
         Run run = boot(home.path());
         if (!run.game) return;
         SongFolderBuilder songs(run.game->vars.user_path_root + "/songs");
+        cache_file = run.game->vars.user_path_root + "/" + SongCache::kFileName;
         // The shortest whole chart: one track that only ends, so no folder is reported.
         const std::vector<std::uint8_t> chart = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    1,
                                                  0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
@@ -63,9 +67,13 @@ struct Library {
                        {"guitar.ogg"});
             songs.file(dir, "notes.mid", chart);
         }
+        // A player's folders are older than a moment ago, so the song cache this visit leaves
+        // stands for them at the next one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(SongCache::kRacyNs / 1'000'000 + 100));
         run.game->replace_screen("SelectSongScr");
         run.app->step_frame();
     }
+    std::string cache_file;
 };
 
 // One library per size for the whole run: making 100,000 folders takes longer than the timings.
@@ -80,7 +88,9 @@ Library& library(int count)
 // Bytes allocated and not freed: what the game holds, whatever the C library keeps for reuse.
 double heap_in_use() { return double(mallinfo2().uordblks); }
 
-void BM_OpenSelectSongToFirstFrame(benchmark::State& state)
+// From asking for song selection to its first frame; `cold`: without the song cache an earlier
+// visit left, as on the first visit after the songs were added.
+void open_to_first_frame(benchmark::State& state, bool cold)
 {
     engine::set_console_sink([](std::string_view) {});
     const int count = int(state.range(0));
@@ -88,6 +98,7 @@ void BM_OpenSelectSongToFirstFrame(benchmark::State& state)
     double held = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (cold) std::filesystem::remove(lib.cache_file);
         Run run = boot(lib.home.path());
         if (!run.game) {
             state.SkipWithError("no game");
@@ -110,7 +121,10 @@ void BM_OpenSelectSongToFirstFrame(benchmark::State& state)
     state.counters["list_MB"] = held / (1024 * 1024);
     if (count > 0) state.counters["list_B_per_song"] = held / count;
 }
+void BM_OpenSelectSongToFirstFrame(benchmark::State& state) { open_to_first_frame(state, false); }
+void BM_OpenSelectSongColdCache(benchmark::State& state) { open_to_first_frame(state, true); }
 BENCHMARK(BM_OpenSelectSongToFirstFrame)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenSelectSongColdCache)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One step down the list and its frame: the new song's texts, its (small) media and the draw.
 void BM_ScrollFrame(benchmark::State& state)

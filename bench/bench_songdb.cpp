@@ -1,5 +1,6 @@
 // Song library timings: scanning 10,000 and 100,000 custom song folders (with ids already in their song.ini,
-// and without, when every id is generated and written back), and describing one custom song with
+// and without, when every id is generated and written back), 100,000 folders that read clean with
+// no song cache and with the cache an earlier scan left, and describing one custom song with
 // a 5 MB guitar.ogg and no preview. The folders go to the temporary folder ($TMPDIR): on a disk
 // the write-back's flushes are timed too, on a memory file system only the work of the game.
 #include "../tests/support/SongFolderBuilder.hpp"
@@ -8,6 +9,7 @@
 #include "engine/Ini.hpp"
 #include "engine/Os.hpp"
 #include "scripts/SaveData.hpp"
+#include "scripts/SongCache.hpp"
 #include "scripts/SongDB.hpp"
 #include "scripts/Vars.hpp"
 
@@ -16,9 +18,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +76,19 @@ struct Library {
         for (int i = 0; i < count; ++i) songs->bare(folder_name(i), {"guitar.ogg", "notes.mid"});
         write_inis(with_ids);
     }
+    // Folders with ids and a whole chart, which the song cache keeps.
+    void make_clean_folders()
+    {
+        // The shortest whole chart: one track that only ends.
+        const std::vector<std::uint8_t> chart = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    1,
+                                                 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+        for (int i = 0; i < count; ++i) {
+            songs->bare(folder_name(i), {"guitar.ogg"});
+            songs->file(folder_name(i), "notes.mid", chart);
+        }
+        write_inis(true);
+    }
+    std::string cache_path() const { return vars.user_path_root + "/" + SongCache::kFileName; }
     void forget_scan()
     {
         vars.scanned_songs["custom_songs"] = false;
@@ -218,6 +235,70 @@ void BM_ScanHundredThousandWithIds(benchmark::State& state)
 BENCHMARK(BM_ScanHundredThousandWithIds)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// 100,000 folders that read clean, made once for the cold and the warm scan.
+Library& clean_library()
+{
+    static std::unique_ptr<Library> lib;
+    if (!lib) {
+        lib = std::make_unique<Library>(kManySongs);
+        lib->make_clean_folders();
+        // Files changed within moments of a scan are read again at the next one; a player's are older.
+        std::this_thread::sleep_for(std::chrono::milliseconds(SongCache::kRacyNs / 1'000'000 + 100));
+    }
+    return *lib;
+}
+
+// The first scan of a clean library: no song cache yet, so every folder is read, and the cache
+// is written.
+void BM_ScanHundredThousandColdCache(benchmark::State& state)
+{
+    quiet();
+    Library& lib = clean_library();
+    for (auto _ : state) {
+        state.PauseTiming();
+        lib.forget_scan();
+        lib.vars.song_scans.clear();
+        std::filesystem::remove(lib.cache_path());
+        state.ResumeTiming();
+        lib.scan(state);
+    }
+    if (SongCache::load(lib.cache_path()).size() != std::size_t(kManySongs)) state.SkipWithError("cache not written");
+}
+BENCHMARK(BM_ScanHundredThousandColdCache)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// A rescan of the same unchanged library with the cache the last scan left: every folder is
+// taken from it after looking at the folder, its song.ini and its notes.mid.
+void BM_ScanHundredThousandWarmCache(benchmark::State& state)
+{
+    quiet();
+    Library& lib = clean_library();
+    lib.forget_scan();
+    lib.scan(state);
+    struct stat before {};
+    ::stat(lib.cache_path().c_str(), &before);
+    for (auto _ : state) {
+        state.PauseTiming();
+        lib.forget_scan();
+        lib.vars.song_scans.clear();
+        state.ResumeTiming();
+        lib.scan(state);
+    }
+    struct stat after {};
+    ::stat(lib.cache_path().c_str(), &after);
+    // An unchanged library leaves the cache as it was; a rewrite means folders were read again.
+    if (before.st_ino != after.st_ino || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec)
+        state.SkipWithError("the cache was rewritten: folders were read again");
+}
+BENCHMARK(BM_ScanHundredThousandWarmCache)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 

@@ -120,20 +120,20 @@ int replace_file_durably_from(const std::string& path, const std::function<bool(
 #ifdef __linux__
         // A large file goes to the disk while the rest of it is still being made, so the flush at
         // the end has little left to wait for.
-        if (written - flushing_from >= kEarlyFlushBytes) {
+        if (options.durable && written - flushing_from >= kEarlyFlushBytes) {
             ::sync_file_range(fd, off64_t(flushing_from), off64_t(written - flushing_from), SYNC_FILE_RANGE_WRITE);
             flushing_from = written;
         }
 #endif
         return true;
     };
-    if (!contents(put) || ::fsync(fd) != 0) return abandon();
+    if (!contents(put) || (options.durable && ::fsync(fd) != 0)) return abandon();
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return abandon();
     if (options.hook && !options.hook(ReplaceStage::TempWritten)) return FAILED;
     if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon();
-    flush_folder_of(target);
+    if (options.durable) flush_folder_of(target);
     return OK;
 }
 

@@ -31,6 +31,9 @@ struct ReplaceOptions {
     // of the folder, to a device, a pipe or a folder, nowhere, or round in a loop), instead of
     // replacing the link itself: for files a player may have linked on purpose.
     bool keep_links = false;
+    // False for files that are only a cache of what can be made again: the replacement stays
+    // atomic (renamed whole over the old file) but nothing waits for the disk.
+    bool durable = true;
 };
 
 // Replaces `path` with `bytes`: the bytes go to "<path>.encore-tmp", are flushed, renamed over

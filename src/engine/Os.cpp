@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -261,6 +262,13 @@ LocalTime Os::local_time() const
     localtime_r(&now, &tm);
 #endif
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::int64_t Os::wall_clock_ns() const
+{
+    if (m_clock) return std::int64_t(m_clock()) * 1'000'000'000;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 bool Os::is_openable_url(std::string_view url) { return is_web_url(url); }

@@ -2,6 +2,7 @@
 // system this is, the local time, the system language, and opening a web page in the browser.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -45,6 +46,8 @@ public:
     void set_locale_override(std::string locale) { m_locale_override = std::move(locale); }
 
     LocalTime local_time() const;
+    // Nanoseconds since the epoch by the same clock as local_time() (whole seconds when replaced).
+    std::int64_t wall_clock_ns() const;
     // Replaces the system clock (seconds since the epoch) used by local_time(); empty restores it.
     void set_clock_override(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
 

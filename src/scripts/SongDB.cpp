@@ -12,6 +12,7 @@
 #include "scripts/MidiFile.hpp"
 #include "scripts/PlayerRecord.hpp"
 #include "scripts/SaveData.hpp"
+#include "scripts/SongCache.hpp"
 #include "scripts/Vars.hpp"
 
 #include <dirent.h>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -202,6 +204,8 @@ struct FolderScan {
     std::vector<std::string> lines;                     // console lines, in order
     std::vector<SkippedFolder> notes;                   // what the report says of the folder, in order
     std::optional<engine::FileReplacement> write_back;  // the song.ini with its new id
+    std::optional<std::size_t> cached;                  // the cache entry that stood for the folder
+    std::optional<FolderIdentity> identity;             // what was read, for a folder that read clean
 };
 
 // What notes.mid holds, read as the live will read it.
@@ -280,6 +284,25 @@ std::string join(const std::vector<std::string>& parts)
 }  // namespace
 
 std::string SongDB::skipped_report_path() const { return m_vars.user_path_root + "/skipped_songs.txt"; }
+std::string SongDB::cache_path() const { return m_vars.user_path_root + "/" + SongCache::kFileName; }
+
+std::int64_t SongDB::wall_clock_ns() const
+{
+    if (m_os) return m_os->wall_clock_ns();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void SongDB::write_cache(SongCache::Builder& next, bool old_unusable) const
+{
+    // A file that could not be used is replaced even by an empty cache, so it is not told again.
+    if (!next.changed() && !old_unusable) return;
+    const std::string bytes = next.finish();
+    if (bytes.size() > SongCache::kMaxBytes) return;
+    engine::ReplaceOptions options;
+    options.durable = false;  // only a cache: a torn file is told by its checksum and read no more
+    engine::replace_file_durably(cache_path(), bytes, options);
+}
 
 std::string SongDB::describe(const SkippedFolder& folder, const engine::Translation* translation)
 {
@@ -323,6 +346,12 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     const engine::LocalTime scan_time = now();
     std::error_code root_ec;
     const fs::path songs_root = live ? fs::path() : fs::canonical(folder, root_ec);
+    // What earlier scans learned of custom folders that read clean. The moment is taken before any
+    // folder is looked at, so that a file changed during the scan is never older than its entry.
+    const std::int64_t scan_ns = wall_clock_ns();
+    std::string cache_problem;
+    const SongCache cache = live ? SongCache() : SongCache::load(cache_path(), &cache_problem);
+    if (!cache_problem.empty()) engine::print_line(cache_problem);
 
     // Folders are examined and their song.ini read on a few threads (the packaged resources, on
     // the calling thread only); what is left below is putting the results in listing order.
@@ -335,7 +364,22 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             scan.notes.push_back({dir, true, std::move(reason), std::move(values)});
         };
         ChartCheck chart;
+        std::optional<FolderIdentity> identity;
         if (!live) {
+            // The identities come before any reading, so that a change made while the folder is
+            // read shows as a later change next time.
+            auto folder_id = FileIdentity::at(dir_path);
+            auto ini_id = folder_id ? FileIdentity::at(dir_path + "/song.ini") : std::nullopt;
+            auto chart_id = ini_id ? FileIdentity::at(dir_path + "/notes.mid") : std::nullopt;
+            if (chart_id) identity = FolderIdentity{*folder_id, *ini_id, *chart_id};
+            if (auto place = identity ? cache.find(dir) : std::nullopt; place && cache.matches(*place, *identity)) {
+                scan.cached = place;
+                scan.listing = cache.listing(*place);
+                scan.id = scan.listing.id;
+                scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
+                if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
+                return;
+            }
             scan.missing = missing_required(dir_path);
             if (!scan.missing.empty()) {
                 scan.usable = false;
@@ -362,6 +406,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             else if (!chart.loss.empty()) note("SKIPPED_CHART_PART", {chart.loss});
         }
         scan.id = ini.get_string("song", "id");
+        if (!live && !scan.id.empty() && scan.lines.empty() && scan.notes.empty()) scan.identity = identity;
         if (scan.id.empty()) {
             scan.id = make_song_id(dir, scan_time);
             // A file read only in part would lose the rest if written back from what was read.
@@ -429,6 +474,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     std::vector<engine::FileReplacement> write_backs;
     std::vector<std::string> write_back_dirs;
     std::vector<std::string> console;
+    SongCache::Builder next_cache(cache);
 
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         FolderScan& scan = scans[i];
@@ -444,6 +490,8 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         SongListing& listing = scan.listing;
         listing.id = scan.id;
         listing.dir = dir;
+        if (scan.cached) next_cache.keep(*scan.cached);
+        else if (scan.identity) next_cache.add(listing, *scan.identity, scan_ns);
         auto at = position.find(scan.id);
         if (at == position.end()) {
             entries.emplace_back(scan.id, std::move(scan.entry));
@@ -474,6 +522,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             skip(write_back_dirs[i], true, "SKIPPED_ID_NOT_WRITTEN", {});
         }
     std::vector<engine::FileReplacement>().swap(write_backs);
+    if (!live) write_cache(next_cache, !cache_problem.empty());
 
     OrderedJson table = OrderedJson::object();
     auto& items = table.get_ref<OrderedJson::object_t&>();

@@ -6,6 +6,7 @@
 
 #include "engine/Os.hpp"
 #include "engine/Renderer.hpp"
+#include "scripts/SongCache.hpp"
 
 #include <array>
 #include <cstddef>
@@ -86,6 +87,8 @@ public:
     // The folder of a set: "res://live_songs" or "<game folder>/songs".
     std::string set_folder(const std::string& setlist) const;
     std::string skipped_report_path() const;
+    // Where what the scans learned of custom folders that read clean is kept between runs.
+    std::string cache_path() const;
     // The reason a folder was left out, in the translation's language (or as its message key).
     static std::string describe(const SkippedFolder& folder, const engine::Translation* translation);
 
@@ -97,6 +100,8 @@ public:
 private:
     engine::LocalTime now() const;
     void write_skipped_report(const std::vector<SkippedFolder>& skipped) const;
+    std::int64_t wall_clock_ns() const;
+    void write_cache(SongCache::Builder& next, bool old_unusable) const;
 
     Vars& m_vars;
     const engine::Resources* m_resources;
