@@ -110,10 +110,12 @@ FileIdentity FileIdentity::of(const struct stat& st)
     return id;
 }
 
-std::optional<FileIdentity> FileIdentity::at(const std::string& path)
+std::optional<FileIdentity> FileIdentity::at(const std::string& path) { return at(AT_FDCWD, path.c_str()); }
+
+std::optional<FileIdentity> FileIdentity::at(int folder_fd, const char* path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (::fstatat(folder_fd, path, &st, 0) != 0) return std::nullopt;
     return of(st);
 }
 

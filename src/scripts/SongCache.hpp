@@ -26,8 +26,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 
     static FileIdentity of(const struct stat& st);
-    // stat() of `path`, following links; none when it cannot be examined.
+    // stat() of `path`, following links; none when it cannot be examined. A relative path is
+    // taken from the folder open as `folder_fd` (AT_FDCWD: the working folder).
     static std::optional<FileIdentity> at(const std::string& path);
+    static std::optional<FileIdentity> at(int folder_fd, const char* path);
 };
 
 // The folder, its song.ini and its notes.mid, in that order.

@@ -43,6 +43,12 @@ namespace {
 
 constexpr std::string_view kResPrefix = "res://";
 
+#ifdef O_PATH
+constexpr int kLookUpOnly = O_PATH;  // the folder is only named from, never read
+#else
+constexpr int kLookUpOnly = O_RDONLY;
+#endif
+
 bool is_resource_path(std::string_view path) { return path.substr(0, kResPrefix.size()) == kResPrefix; }
 
 int clamp_level(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
@@ -352,6 +358,9 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     std::string cache_problem;
     const SongCache cache = live ? SongCache() : SongCache::load(cache_path(), &cache_problem);
     if (!cache_problem.empty()) engine::print_line(cache_problem);
+    // The identities are taken from the songs folder itself, so that each look-up walks only the
+    // song's own part of the path.
+    const int songs_fd = live ? -1 : ::open(folder.c_str(), kLookUpOnly | O_DIRECTORY | O_CLOEXEC);
 
     // Folders are examined and their song.ini read on a few threads (the packaged resources, on
     // the calling thread only); what is left below is putting the results in listing order.
@@ -368,9 +377,11 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         if (!live) {
             // The identities come before any reading, so that a change made while the folder is
             // read shows as a later change next time.
-            auto folder_id = FileIdentity::at(dir_path);
-            auto ini_id = folder_id ? FileIdentity::at(dir_path + "/song.ini") : std::nullopt;
-            auto chart_id = ini_id ? FileIdentity::at(dir_path + "/notes.mid") : std::nullopt;
+            const int from = songs_fd >= 0 ? songs_fd : AT_FDCWD;
+            const std::string base = songs_fd >= 0 ? dir : dir_path;
+            auto folder_id = FileIdentity::at(from, base.c_str());
+            auto ini_id = folder_id ? FileIdentity::at(from, (base + "/song.ini").c_str()) : std::nullopt;
+            auto chart_id = ini_id ? FileIdentity::at(from, (base + "/notes.mid").c_str()) : std::nullopt;
             if (chart_id) identity = FolderIdentity{*folder_id, *ini_id, *chart_id};
             if (auto place = identity ? cache.find(dir) : std::nullopt; place && cache.matches(*place, *identity)) {
                 scan.cached = place;
@@ -437,6 +448,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     } else {
         engine::run_in_parallel(dirs.size(), read_folder);
     }
+    if (songs_fd >= 0) ::close(songs_fd);
 
     SongScan report;
     auto skip = [&](const std::string& dir, bool listed, std::string reason, std::vector<std::string> values) {

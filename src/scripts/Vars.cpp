@@ -28,13 +28,17 @@ void Vars::reset_live_vars()
 
 Json Vars::new_progress_record()
 {
-    Json notes = Json::array();
-    for (int d = 0; d < 4; ++d) notes.push_back(Json::array({0, 0, 0, 0, 0}));
-    return Json{
-        {"score", Json::array({0, 0, 0, 0})},
-        {"notes_played", notes},
-        {"full_combo", Json::array({false, false, false, false, false})},
-    };
+    // Made once: a scan of a new library makes one per song, and a copy costs less than building.
+    static const Json fresh = [] {
+        Json notes = Json::array();
+        for (int d = 0; d < 4; ++d) notes.push_back(Json::array({0, 0, 0, 0, 0}));
+        return Json{
+            {"score", Json::array({0, 0, 0, 0})},
+            {"notes_played", notes},
+            {"full_combo", Json::array({false, false, false, false, false})},
+        };
+    }();
+    return fresh;
 }
 
 Json Vars::default_player_record()
