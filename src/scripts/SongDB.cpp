@@ -210,8 +210,36 @@ struct FolderScan {
     std::vector<std::string> lines;                     // console lines, in order
     std::vector<SkippedFolder> notes;                   // what the report says of the folder, in order
     std::optional<engine::FileReplacement> write_back;  // the song.ini with its new id
-    std::optional<std::size_t> cached;                  // the cache entry that stood for the folder
-    std::optional<FolderIdentity> identity;             // what was read, for a folder that read clean
+    std::size_t cached = SIZE_MAX;                      // the cache entry that stood for the folder
+    std::unique_ptr<FolderIdentity> identity;           // what was read, for a folder that read clean
+};
+
+// The results of all folders in one block, each made in place by the worker that reads its folder:
+// the memory is first touched on many threads rather than all up front on the calling one, and
+// given back whole. Every slot must be made before the block is read or goes.
+class FolderScans {
+public:
+    explicit FolderScans(std::size_t count) : m_count(count), m_items(std::allocator<FolderScan>().allocate(count)) {}
+    ~FolderScans() { release(); }
+    FolderScans(const FolderScans&) = delete;
+    FolderScans& operator=(const FolderScans&) = delete;
+
+    FolderScan& make(std::size_t i) { return *std::construct_at(m_items + i); }
+    FolderScan& operator[](std::size_t i) { return m_items[i]; }
+    FolderScan* begin() { return m_items; }
+    FolderScan* end() { return m_items + m_count; }
+    void release()
+    {
+        if (!m_items) return;
+        std::destroy(begin(), end());
+        std::allocator<FolderScan>().deallocate(m_items, m_count);
+        m_items = nullptr;
+        m_count = 0;
+    }
+
+private:
+    std::size_t m_count;
+    FolderScan* m_items;
 };
 
 // What notes.mid holds, read as the live will read it.
@@ -364,9 +392,9 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
 
     // Folders are examined and their song.ini read on a few threads (the packaged resources, on
     // the calling thread only); what is left below is putting the results in listing order.
-    std::vector<FolderScan> scans(dirs.size());
+    FolderScans scans(dirs.size());
     auto read_folder = [&](std::size_t i) {
-        FolderScan& scan = scans[i];
+        FolderScan& scan = scans.make(i);
         const std::string& dir = dirs[i];
         const std::string dir_path = folder + "/" + dir;
         auto note = [&](std::string reason, std::vector<std::string> values = {}) {
@@ -384,7 +412,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             auto chart_id = ini_id ? FileIdentity::at(from, (base + "/notes.mid").c_str()) : std::nullopt;
             if (chart_id) identity = FolderIdentity{*folder_id, *ini_id, *chart_id};
             if (auto place = identity ? cache.find(dir) : std::nullopt; place && cache.matches(*place, *identity)) {
-                scan.cached = place;
+                scan.cached = *place;
                 scan.listing = cache.listing(*place);
                 scan.id = scan.listing.id;
                 scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
@@ -417,7 +445,8 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             else if (!chart.loss.empty()) note("SKIPPED_CHART_PART", {chart.loss});
         }
         scan.id = ini.get_string("song", "id");
-        if (!live && !scan.id.empty() && scan.lines.empty() && scan.notes.empty()) scan.identity = identity;
+        if (identity && !scan.id.empty() && scan.lines.empty() && scan.notes.empty())
+            scan.identity = std::make_unique<FolderIdentity>(*identity);
         if (scan.id.empty()) {
             scan.id = make_song_id(dir, scan_time);
             // A file read only in part would lose the rest if written back from what was read.
@@ -502,7 +531,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         SongListing& listing = scan.listing;
         listing.id = scan.id;
         listing.dir = dir;
-        if (scan.cached) next_cache.keep(*scan.cached);
+        if (scan.cached != SIZE_MAX) next_cache.keep(scan.cached);
         else if (scan.identity) next_cache.add(listing, *scan.identity, scan_ns);
         auto at = position.find(scan.id);
         if (at == position.end()) {
@@ -525,7 +554,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     }
     engine::print_lines(console);
     // What the workers made and the calling thread did not keep goes now, not with the scan table.
-    std::vector<FolderScan>().swap(scans);
+    scans.release();
 
     const std::vector<int> written = engine::replace_files_atomically(write_backs);
     for (std::size_t i = 0; i < written.size(); ++i)
