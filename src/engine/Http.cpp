@@ -13,7 +13,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,8 +34,8 @@ constexpr long kMaxRedirects = 5;
 // How long the worker sleeps in one poll when nothing happens; cancel() wakes it earlier.
 constexpr int kPollMs = 250;
 
-// libcurl is opened on the first request, not linked: with the TLS, Kerberos, LDAP and SSH
-// libraries it brings, it was the largest part of loading the game before its first frame.
+// libcurl is opened on the first request, not linked: linked, it and the TLS, Kerberos, LDAP and
+// SSH libraries it brings would be loaded before the first frame, which needs none of them.
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 // The few libcurl functions the requests use.
