@@ -1,7 +1,9 @@
 // The save file: prepares the game folder (marker and songs folder), creates the first save,
 // loads it into the registry and writes it again. savedata.dat is sealed with the registry's
 // pass phrase, so a damaged file or another pass phrase fails to open, and every write replaces
-// the file durably, so a crash during a save leaves the previous save whole.
+// the file durably, so a crash during a save leaves the previous save whole. The registry keeps
+// what the file held when this run last wrote or read it, so a save that would write the same
+// text again leaves the file alone.
 #pragma once
 
 #include "engine/FileStamp.hpp"
