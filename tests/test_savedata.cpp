@@ -1,8 +1,10 @@
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
+#include "engine/Os.hpp"
 #include "engine/Resources.hpp"
 #include "engine/SecureFile.hpp"
 #include "scripts/SaveData.hpp"
+#include "scripts/SongDB.hpp"
 #include "scripts/Vars.hpp"
 #include "support/SongFolderBuilder.hpp"
 
@@ -726,4 +728,31 @@ TEST_F(SaveDataTest, ASaveAfterAFailedWriteIsWritten)
     EXPECT_EQ(save.save_savedata(), engine::OK);
     ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
     EXPECT_EQ(next.player["name"], "Bob");
+}
+
+TEST_F(SaveDataTest, ARescanThatFindsNothingNewLeavesTheSaveAsItIs)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    ASSERT_EQ(save.make_savedata(), engine::OK);
+    engine::Os os{"encore-tests", "encore"};
+    test_support::SongFolderBuilder songs(root() / "songs");
+    songs.song("a", test_support::song_ini("song_a", "A"));
+    songs.song("b", test_support::song_ini("song_b", "B"));
+    auto scan = [&] { return SongDB(vars, nullptr, &os).read_songs("custom_songs"); };
+    ASSERT_EQ(scan(), (std::variant<int, std::string>(std::string("OK"))));
+    const OnDisk first = on_disk(save_path());
+    wait_past_clock_tick();
+
+    // Opening song selection again scans again.
+    ASSERT_EQ(scan(), (std::variant<int, std::string>(std::string("OK"))));
+    EXPECT_EQ(on_disk(save_path()), first);
+
+    // A new song brings a new record, which is written.
+    songs.song("c", test_support::song_ini("song_c", "C"));
+    ASSERT_EQ(scan(), (std::variant<int, std::string>(std::string("OK"))));
+    EXPECT_NE(on_disk(save_path()).identity.inode, first.identity.inode);
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["custom_songs_db"]["song_c"], Vars::new_progress_record());
 }
