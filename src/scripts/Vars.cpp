@@ -28,13 +28,18 @@ void Vars::reset_live_vars()
 
 Json Vars::new_progress_record()
 {
-    Json notes = Json::array();
-    for (int d = 0; d < 4; ++d) notes.push_back(Json::array({0, 0, 0, 0, 0}));
-    return Json{
-        {"score", Json::array({0, 0, 0, 0})},
-        {"notes_played", notes},
-        {"full_combo", Json::array({false, false, false, false, false})},
-    };
+    // Built once and copied: a scan makes one for every new song, and a copy costs a fraction of
+    // building the tree from lists.
+    static const Json prototype = [] {
+        Json notes = Json::array();
+        for (int d = 0; d < 4; ++d) notes.push_back(Json::array({0, 0, 0, 0, 0}));
+        return Json{
+            {"score", Json::array({0, 0, 0, 0})},
+            {"notes_played", notes},
+            {"full_combo", Json::array({false, false, false, false, false})},
+        };
+    }();
+    return prototype;
 }
 
 Json Vars::default_player_record()
