@@ -7,7 +7,7 @@ set -euo pipefail
 build=${1:-build}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME=$work XDG_DATA_HOME=$work/.local/share XDG_CONFIG_HOME=$work/.config
+export HOME=$work XDG_DATA_HOME=$work/.local/share XDG_CONFIG_HOME=$work/.config XDG_CACHE_HOME=$work/.cache
 mkdir -p "$work/Documents" "$XDG_DATA_HOME/Encore"
 cp "$build/data.zip" "$XDG_DATA_HOME/Encore/data.zip"
 cat >"$work/first.txt" <<'S'

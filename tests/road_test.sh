@@ -12,7 +12,7 @@ src=$2
 work=$(mktemp -d)
 trap 'kill "$svc" 2>/dev/null || true; [[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
 mkdir -p "$work/home/Documents"
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 
 bash "$src/tools/service/make-certs.sh" "$work/certs" >/dev/null
 # Starts the service with a configuration; the games of the launches after it talk to it.

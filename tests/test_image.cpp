@@ -315,3 +315,43 @@ TEST_F(ImageTexture, PicturesDecodedAheadGiveTheSameTexturesAndReports)
     renderer.forget_texture("small.png");
     renderer.preload({"small.png"});
 }
+
+// A picture decoded ahead is uploaded when first drawn: it must draw as one read at once does.
+TEST_F(ImageTexture, APictureDecodedAheadDrawsLikeOneReadWhenAskedFor)
+{
+    TempDir tmp("image-draw");
+    const std::string path = (tmp.path() / "tint.png").string();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 90, 128));  // half see-through
+    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+    const std::string text = read_file(path);
+    const Bytes png(text.begin(), text.end());
+    renderer.set_loader([&](const std::string&) -> std::optional<Bytes> { return png; });
+
+    renderer.preload({"ahead.png"});
+    auto ahead = renderer.texture("ahead.png");
+    auto direct = renderer.texture("direct.png");
+    ASSERT_TRUE(ahead);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(ahead->width(), 8);
+    EXPECT_EQ(ahead->height(), 8);
+
+    // Each covers the whole stage over white, blended by its own alpha.
+    auto drawn = [&](const engine::Texture& t) {
+        renderer.clear({255, 255, 255, 255});
+        renderer.draw_texture(t, engine::Transform2D{}, 1.0f, {}, false, nullptr, {1280, 720});
+        Uint32 px = 0;
+        SDL_Rect at{32, 32, 1, 1};
+        EXPECT_EQ(SDL_RenderReadPixels(renderer.sdl(), &at, SDL_PIXELFORMAT_RGBA32, &px, 4), 0) << SDL_GetError();
+        return px;
+    };
+    const Uint32 from_ahead = drawn(*ahead);
+    EXPECT_EQ(from_ahead, drawn(*direct));
+    const auto* bytes = reinterpret_cast<const Uint8*>(&from_ahead);
+    EXPECT_NEAR(bytes[0], (200 + 255) / 2, 2);
+    EXPECT_NEAR(bytes[1], (40 + 255) / 2, 2);
+    EXPECT_NEAR(bytes[2], (90 + 255) / 2, 2);
+    EXPECT_TRUE(console.empty());
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <limits>
 #include <string>
 
@@ -136,6 +138,47 @@ TEST_P(JsonTextSlices, PiecesCanBeReadFromTheEndAndLeftUnread)
     JsonTextPieces abandoned(GetParam().max_threads);
     abandoned.add_value(record);
     EXPECT_FALSE(abandoned.piece(0).empty());
+}
+
+TEST_P(JsonTextSlices, PieceDigestsTellEqualTextsFromEveryChange)
+{
+    const Json record = large_record();
+    std::vector<engine::Sha256Digest> digests;
+    {
+        JsonTextPieces text(GetParam().max_threads, true);
+        text.add_value(record);
+        auto got = text.piece_digests();
+        ASSERT_TRUE(got.has_value());
+        ASSERT_EQ(got->size(), text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ((*got)[i], engine::sha256_of(text.piece(i)));
+        digests = std::move(*got);
+    }
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> change;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Json&) {}, true},
+        {"the first entry of a slice", [](Json& r) { r["custom_songs_db"]["song 0"]["score"][0] = 1; }, false},
+        {"the last entry of the last slice", [](Json& r) { r["exactly_large"].rbegin().value() = -1; }, false},
+        {"a value outside the large members", [](Json& r) { r["empty_after"]["x"] = 1; }, false},
+        {"one more slice", [](Json& r) { r["a_long_list"].push_back(1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json changed = record;
+        c.change(changed);
+        JsonTextPieces text(GetParam().max_threads, true);
+        text.add_value(changed);
+        EXPECT_EQ(text.same_digests(digests), c.same);
+        // Told whatever was compared before, the text is still whole.
+        EXPECT_TRUE(text.joined() == library_text(changed));
+    }
+    JsonTextPieces without(GetParam().max_threads);
+    without.add_value(record);
+    EXPECT_FALSE(without.same_digests(digests));
+    EXPECT_FALSE(without.piece_digests().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, JsonTextSlices, ::testing::Values(ThreadsCase{0}, ThreadsCase{1}, ThreadsCase{8}),

@@ -1,17 +1,21 @@
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
+#include "engine/Os.hpp"
 #include "engine/Resources.hpp"
 #include "engine/SecureFile.hpp"
 #include "scripts/SaveData.hpp"
+#include "scripts/SongDB.hpp"
 #include "scripts/Vars.hpp"
 #include "support/SongFolderBuilder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -478,6 +482,7 @@ TEST_F(SaveDataTest, EveryWriteHasItsOwnNonceAndThePassPhraseIsNeverShown)
     save.check_data();
     ASSERT_EQ(save.save_savedata(), engine::OK);
     const std::string first = read_file(save_path());
+    vars.player["name"] = "Playe2";  // a record of the same length, which is written again
     ASSERT_EQ(save.save_savedata(), engine::OK);
     const std::string second = read_file(save_path());
     ASSERT_EQ(first.size(), second.size());
@@ -531,4 +536,223 @@ TEST_F(SaveDataTest, SealedFileThatHoldsNoPlayerRecordIsDamage)
               engine::OK);
     EXPECT_EQ(save.load_savedata(), engine::ERR_FILE_CORRUPT);
     EXPECT_EQ(vars.player, Vars::default_player_record());
+}
+
+namespace {
+
+// What tells that a file was written again: a replacement makes a new inode and new bytes (every
+// write has its own nonce); an untouched file keeps its identity to the nanosecond.
+struct OnDisk {
+    engine::FileIdentity identity;
+    std::string bytes;
+    bool operator==(const OnDisk&) const = default;
+};
+
+OnDisk on_disk(const fs::path& path)
+{
+    auto identity = engine::file_identity(path.string());
+    EXPECT_TRUE(identity.has_value()) << path;
+    return {identity.value_or(engine::FileIdentity{}), read_file(path)};
+}
+
+// Timestamps of files move in steps of the kernel's clock tick: waiting longer than one makes
+// sure a later change of the file shows in its times.
+void wait_past_clock_tick() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+}  // namespace
+
+TEST_F(SaveDataTest, ASaveOfUnchangedTextLeavesTheFileUntouched)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player = full_player_record();
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+    const OnDisk written = on_disk(save_path());
+    wait_past_clock_tick();
+
+    // Again through the same instance, through the instance of another screen, and through
+    // make_savedata with the name already in the record.
+    EXPECT_EQ(save.save_savedata(), engine::OK);
+    EXPECT_EQ(on_disk(save_path()), written);
+    EXPECT_EQ(SaveData(vars, nullptr).save_savedata(), engine::OK);
+    EXPECT_EQ(on_disk(save_path()), written);
+    EXPECT_EQ(SaveData(vars, nullptr).make_savedata("Zoë Ñandú"), engine::OK);
+    EXPECT_EQ(on_disk(save_path()), written);
+    // An equal record built anew is the same text.
+    vars.player = full_player_record();
+    EXPECT_EQ(save.save_savedata(), engine::OK);
+    EXPECT_EQ(on_disk(save_path()), written);
+
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_TRUE(same_values_and_types(next.player, full_player_record()));
+}
+
+TEST_F(SaveDataTest, ALoadedSaveSavedUnchangedIsNotWrittenAgain)
+{
+    {
+        Vars last_run = other_run();
+        last_run.player = full_player_record();
+        SaveData save(last_run, nullptr);
+        save.check_data();
+        ASSERT_EQ(save.save_savedata(), engine::OK);
+    }
+    const OnDisk stored = on_disk(save_path());
+    ASSERT_EQ(SaveData(vars, nullptr).load_savedata(), engine::OK);
+    wait_past_clock_tick();
+    EXPECT_EQ(SaveData(vars, nullptr).save_savedata(), engine::OK);
+    EXPECT_EQ(on_disk(save_path()), stored);
+
+    // A record the load had to repair is not the file's text, so it is written.
+    Json partial = full_player_record();
+    partial.erase("energy_drink");
+    const std::string text = SaveData::encode_record(partial, vars.version_game);
+    ASSERT_EQ(engine::SecureFile::write(save_path().string(),
+                                        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                        vars.savedata_key),
+              engine::OK);
+    ASSERT_EQ(SaveData(vars, nullptr).load_savedata(), engine::OK);
+    const OnDisk unrepaired = on_disk(save_path());
+    EXPECT_EQ(SaveData(vars, nullptr).save_savedata(), engine::OK);
+    EXPECT_NE(on_disk(save_path()), unrepaired);
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_TRUE(next.player["energy_drink"].is_number_integer());
+}
+
+TEST_F(SaveDataTest, AnyChangeOfTheRecordIsWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Vars&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a name of the same length", [](Vars& v) { v.player["name"] = "Zoë Ñandí"; }},
+        {"a score deep in a progress record",
+         [](Vars& v) { v.player["custom_songs_db"]["0cc175b9c0f1b6a831c399e269772661"]["score"][2] = 987655; }},
+        {"a real by its last digit", [](Vars& v) { v.player["speed"] = 0.10000000000000002; }},
+        {"a flag", [](Vars& v) { v.player["tutos"]["howplay"] = false; }},
+        {"a new progress record", [](Vars& v) { v.player["custom_songs_db"]["b"] = Vars::new_progress_record(); }},
+        {"a removed key", [](Vars& v) { v.player.erase("tiny"); }},
+        {"the game's version",
+         [](Vars& v) {
+             v.version_game = Json::array({1, 0, 1});
+         }},
+        {"the pass phrase", [](Vars& v) { v.savedata_key = "other-phrase14"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vars run = other_run();
+        run.player = full_player_record();
+        SaveData save(run, nullptr);
+        save.check_data();
+        ASSERT_EQ(save.save_savedata(), engine::OK);
+        const OnDisk before = on_disk(save_path());
+        c.change(run);
+        EXPECT_EQ(save.save_savedata(), engine::OK);
+        EXPECT_NE(on_disk(save_path()).identity.inode, before.identity.inode);
+
+        Vars next = other_run(run.savedata_key);
+        ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+        EXPECT_TRUE(same_values_and_types(next.player, run.player));
+        fs::remove(save_path());
+    }
+}
+
+TEST_F(SaveDataTest, AFileChangedBehindTheGamesBackIsWrittenAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"saved by another run",
+         [this](const fs::path&) {
+             Vars other = other_run();
+             other.player["name"] = "Bob";
+             ASSERT_EQ(SaveData(other, nullptr).save_savedata(), engine::OK);
+         }},
+        {"replaced by a copy of itself",
+         [](const fs::path& p) {
+             const fs::path copy = p.string() + ".copy";
+             fs::copy_file(p, copy);
+             fs::rename(copy, p);
+         }},
+        {"its bytes written again in place", [](const fs::path& p) { write_file(p, read_file(p)); }},
+        {"touched", [](const fs::path& p) { fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1)); }},
+        {"its permissions set again", [](const fs::path& p) { fs::permissions(p, fs::status(p).permissions()); }},
+        {"removed", [](const fs::path& p) { fs::remove(p); }},
+    };
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player["name"] = "Alice";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(save.save_savedata(), engine::OK);
+        const OnDisk saved = on_disk(save_path());
+        wait_past_clock_tick();
+        c.change(save_path());
+        const bool gone = !fs::exists(save_path());
+        const OnDisk changed = gone ? OnDisk{} : on_disk(save_path());
+        EXPECT_TRUE(gone || changed.identity != saved.identity);
+
+        EXPECT_EQ(save.save_savedata(), engine::OK);
+        ASSERT_TRUE(fs::exists(save_path()));
+        const OnDisk rewritten = on_disk(save_path());
+        EXPECT_NE(rewritten.bytes, saved.bytes);
+        EXPECT_NE(rewritten.identity.inode, changed.identity.inode);
+        Vars next = other_run();
+        ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+        EXPECT_EQ(next.player["name"], "Alice");
+    }
+}
+
+TEST_F(SaveDataTest, ASaveAfterAFailedWriteIsWritten)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    vars.player["name"] = "Alice";
+    ASSERT_EQ(save.save_savedata(), engine::OK);
+
+    // The write of Bob stops after its temporary file, and again with the file unchanged.
+    bool stop = true;
+    save.set_replace_hook([&](engine::ReplaceStage) { return !stop; });
+    vars.player["name"] = "Bob";
+    EXPECT_NE(save.save_savedata(), engine::OK);
+    EXPECT_NE(save.save_savedata(), engine::OK);
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["name"], "Alice");
+
+    stop = false;
+    EXPECT_EQ(save.save_savedata(), engine::OK);
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["name"], "Bob");
+}
+
+TEST_F(SaveDataTest, ARescanThatFindsNothingNewLeavesTheSaveAsItIs)
+{
+    SaveData save(vars, nullptr);
+    save.check_data();
+    ASSERT_EQ(save.make_savedata(), engine::OK);
+    engine::Os os{"encore-tests", "encore"};
+    test_support::SongFolderBuilder songs(root() / "songs");
+    songs.song("a", test_support::song_ini("song_a", "A"));
+    songs.song("b", test_support::song_ini("song_b", "B"));
+    auto scan = [&] { return SongDB(vars, nullptr, &os).read_songs("custom_songs"); };
+    ASSERT_EQ(scan(), (std::variant<int, std::string>(std::string("OK"))));
+    const OnDisk first = on_disk(save_path());
+    wait_past_clock_tick();
+
+    // Opening song selection again scans again.
+    ASSERT_EQ(scan(), (std::variant<int, std::string>(std::string("OK"))));
+    EXPECT_EQ(on_disk(save_path()), first);
+
+    // A new song brings a new record, which is written.
+    songs.song("c", test_support::song_ini("song_c", "C"));
+    ASSERT_EQ(scan(), (std::variant<int, std::string>(std::string("OK"))));
+    EXPECT_NE(on_disk(save_path()).identity.inode, first.identity.inode);
+    Vars next = other_run();
+    ASSERT_EQ(SaveData(next, nullptr).load_savedata(), engine::OK);
+    EXPECT_EQ(next.player["custom_songs_db"]["song_c"], Vars::new_progress_record());
 }

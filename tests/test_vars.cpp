@@ -54,3 +54,23 @@ TEST(Vars, StoryEventTableHasNoEventRowAndFirstEvent)
     EXPECT_EQ(v.story_events["1"]["total_chapters"], 7);
     EXPECT_EQ(v.story_events["1"]["attribute_bonus"], "happy");
 }
+
+TEST(Vars, NewProgressRecordsAreIndependentRecordsOfOneShape)
+{
+    Json first = Vars::new_progress_record();
+    EXPECT_EQ(first.dump(),
+              "{\"full_combo\":[false,false,false,false,false],"
+              "\"notes_played\":[[0,0,0,0,0],[0,0,0,0,0],[0,0,0,0,0],[0,0,0,0,0]],"
+              "\"score\":[0,0,0,0]}");
+    // A song's record is changed in place: the next new one stays fresh.
+    first["score"][2] = 1000;
+    first["notes_played"][3][0] = 7;
+    first["full_combo"][1] = true;
+    first["extra"] = 1;
+    const Json second = Vars::new_progress_record();
+    EXPECT_EQ(second["score"][2], 0);
+    EXPECT_EQ(second["notes_played"][3][0], 0);
+    EXPECT_EQ(second["full_combo"][1], false);
+    EXPECT_FALSE(second.contains("extra"));
+    EXPECT_TRUE(second["score"][0].is_number_integer());
+}

@@ -7,6 +7,8 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libvorbis-dev libogg-dev libtheora-dev
   libphysfs-dev libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Opened by the game when first used (a download, a video), so named here beside their headers.
+  libcurl4 libtheora0
   libx11-dev libxtst-dev
   xvfb xauth python3 zip
 )

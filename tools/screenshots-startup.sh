@@ -31,7 +31,7 @@ run() {
   [[ ${PACK_IN_PLACE:-0} == 1 ]] && cp "$pack" "$home/.local/share/Encore/data.zip"
   # A screenshot is taken of the next frame: wait for it before the next command acts.
   printf '%s\nquit\n' "$body" | sed -E "s|^shot (.*)$|screenshot $out/\\1.png\\nwait 1f|" >"$work/$name.txt"
-  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config SDL_AUDIODRIVER=dummy \
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache SDL_AUDIODRIVER=dummy \
     "$bin" --headless --script "$work/$name.txt" "$@" >"$work/$name.log" 2>&1 || {
     cat "$work/$name.log" >&2
     exit 1

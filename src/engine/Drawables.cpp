@@ -26,10 +26,14 @@ TextBox Label::text_box() const
 
 const FittedText& Label::fitted(Renderer& r) const
 {
-    FitKey key{text, font_size, max_lines, min_font_size, width, height, bold, marquee};
-    if (!m_fit_valid || !(key == m_fit_key)) {
+    // Compared field by field, so a label drawn unchanged copies nothing.
+    const FitKey& k = m_fit_key;
+    const bool same = m_fit_valid && k.text == text && k.font_size == font_size && k.max_lines == max_lines &&
+        k.min_font_size == min_font_size && k.width == width && k.height == height && k.bold == bold &&
+        k.marquee == marquee;
+    if (!same) {
         m_fit = fit_text(r, text, font_size, bold, text_box());
-        m_fit_key = std::move(key);
+        m_fit_key = FitKey{text, font_size, max_lines, min_font_size, width, height, bold, marquee};
         m_fit_valid = true;
     }
     return m_fit;

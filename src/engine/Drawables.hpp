@@ -72,7 +72,6 @@ private:
         int font_size = 0, max_lines = 0, min_font_size = 0;
         float width = 0, height = 0;
         bool bold = false, marquee = false;
-        bool operator==(const FitKey&) const = default;
     };
     mutable FitKey m_fit_key;
     mutable FittedText m_fit;

@@ -3,6 +3,7 @@
 #include "engine/AtomicFile.hpp"
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
+#include "engine/SharedLibrary.hpp"
 #include "engine/TaskQueue.hpp"
 
 #include <curl/curl.h>
@@ -12,7 +13,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,10 +34,62 @@ constexpr long kMaxRedirects = 5;
 // How long the worker sleeps in one poll when nothing happens; cancel() wakes it earlier.
 constexpr int kPollMs = 250;
 
-void init_curl_once()
+// libcurl is opened on the first request, not linked: linked, it and the TLS, Kerberos, LDAP and
+// SSH libraries it brings would be loaded before the first frame, which needs none of them.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// The few libcurl functions the requests use.
+struct Curl {
+    CURLcode (*global_init)(long flags) = nullptr;
+    CURLM* (*multi_init)() = nullptr;
+    CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
+    CURLMcode (*multi_wakeup)(CURLM*) = nullptr;
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_perform)(CURLM*, int* running) = nullptr;
+    CURLMsg* (*multi_info_read)(CURLM*, int* left) = nullptr;
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned, int timeout_ms, int* ready) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+    void (*slist_free_all)(curl_slist*) = nullptr;
+};
+
+// The loaded and initialised library, or null (after a console line) when it cannot be loaded.
+// Loaded once; every facility shares it.
+const Curl* curl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const Curl* loaded = []() -> const Curl* {
+        static SharedLibrary lib(kCurlLibrary, "downloads and the game web service");
+        static Curl c;
+        // Every function is looked up, so a console line names each one an old library lacks.
+        bool bound = true;
+        auto bind = [&](auto& fn, const char* name) { bound = lib.bind(fn, name) && bound; };
+        bind(c.global_init, "curl_global_init");
+        bind(c.multi_init, "curl_multi_init");
+        bind(c.multi_cleanup, "curl_multi_cleanup");
+        bind(c.multi_wakeup, "curl_multi_wakeup");
+        bind(c.multi_add_handle, "curl_multi_add_handle");
+        bind(c.multi_remove_handle, "curl_multi_remove_handle");
+        bind(c.multi_perform, "curl_multi_perform");
+        bind(c.multi_info_read, "curl_multi_info_read");
+        bind(c.multi_poll, "curl_multi_poll");
+        bind(c.easy_init, "curl_easy_init");
+        bind(c.easy_cleanup, "curl_easy_cleanup");
+        bind(c.easy_setopt, "curl_easy_setopt");
+        bind(c.easy_getinfo, "curl_easy_getinfo");
+        bind(c.slist_append, "curl_slist_append");
+        bind(c.slist_free_all, "curl_slist_free_all");
+        if (!bound) return nullptr;
+        if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            print_error("HttpRequest: the network library would not start");
+            return nullptr;
+        }
+        return &c;
+    }();
+    return loaded;
 }
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix)
@@ -154,7 +206,7 @@ bool is_downgrade(CURL* easy, std::string_view location)
     while (!location.empty() && (location.front() == ' ' || location.front() == '\t')) location.remove_prefix(1);
     if (!starts_with_nocase(location, "http:")) return false;
     char* current = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    curl()->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
     return current && starts_with_nocase(current, "https:");
 }
 
@@ -225,25 +277,30 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 }  // namespace
 
-HttpRequest::HttpRequest(TaskQueue& queue, HttpSettings settings) : m_queue(queue), m_settings(std::move(settings))
-{
-    init_curl_once();
-    m_multi = curl_multi_init();
-    if (!m_multi) print_error("HttpRequest: could not create the network client (out of memory?)");
-}
+HttpRequest::HttpRequest(TaskQueue& queue, HttpSettings settings) : m_queue(queue), m_settings(std::move(settings)) {}
 
 HttpRequest::~HttpRequest()
 {
     stop_worker();
-    if (m_multi) curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    if (m_multi) curl()->multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
 void HttpRequest::stop_worker()
 {
     if (!m_worker.joinable()) return;
     m_cancel = true;
-    if (m_multi) curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    if (m_multi) curl()->multi_wakeup(static_cast<CURLM*>(m_multi));
     m_worker.join();
+}
+
+bool HttpRequest::open_client()
+{
+    if (m_multi) return true;
+    const Curl* api = curl();
+    if (!api) return false;
+    m_multi = api->multi_init();
+    if (!m_multi) print_error("HttpRequest: could not create the network client (out of memory?)");
+    return m_multi != nullptr;
 }
 
 void HttpRequest::cancel()
@@ -300,7 +357,8 @@ int HttpRequest::start(Job job)
         return ERR_INVALID_PARAMETER;
     }
     if (job.to_file && job.file_path.empty()) return ERR_INVALID_PARAMETER;
-    if (!m_multi) return ERR_UNAVAILABLE;
+    // The network library is loaded here, on the first request, and the client made once.
+    if (!open_client()) return ERR_UNAVAILABLE;
 
     // The previous worker has already posted its completion; it only has to be reaped.
     if (m_worker.joinable()) m_worker.join();
@@ -329,6 +387,7 @@ void HttpRequest::run(Job job, std::uint64_t generation)
     sigaddset(&block, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &block, nullptr);
 #endif
+    const Curl& api = *curl();
     HttpResult res;
     Transfer t{&m_cancel, &m_downloaded, &m_body_size};
     t.cap = job.to_file ? job.settings.max_download_bytes : static_cast<std::int64_t>(job.settings.max_body_bytes);
@@ -366,85 +425,85 @@ void HttpRequest::run(Job job, std::uint64_t generation)
         }
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = api.easy_init();
     curl_slist* header_list = nullptr;
     bool has_expect = false;
     for (const auto& h : job.headers) {
         has_expect = has_expect || starts_with_nocase(h, "expect:");
-        header_list = curl_slist_append(header_list, h.c_str());
+        header_list = api.slist_append(header_list, h.c_str());
     }
     // "Expect:" with no value removes curl's own Expect: 100-continue; it is not sent.
     if ((job.method == POST || job.method == PUT) && !has_expect)
-        header_list = curl_slist_append(header_list, "Expect:");
+        header_list = api.slist_append(header_list, "Expect:");
 
     if (!easy) {
         res.result = REQUEST_FAILED;
     } else {
-        curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        api.easy_setopt(easy, CURLOPT_URL, job.url.c_str());
+        api.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         t.easy = easy;
         // Once on https, a redirect never goes back to plain http.
         const bool https_only = job.settings.https_only || starts_with_nocase(job.url, "https://");
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, job.settings.https_only ? "https" : "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https_only ? "https" : "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        api.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, job.settings.https_only ? "https" : "http,https");
+        api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https_only ? "https" : "http,https");
+        api.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        api.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        api.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        api.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        api.easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         if (!job.settings.ca_bundle.empty()) {
             // Trust exactly this bundle, not the system folder of certificates as well.
-            curl_easy_setopt(easy, CURLOPT_CAINFO, job.settings.ca_bundle.c_str());
-            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+            api.easy_setopt(easy, CURLOPT_CAINFO, job.settings.ca_bundle.c_str());
+            api.easy_setopt(easy, CURLOPT_CAPATH, nullptr);
         }
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, job.settings.connect_timeout_ms));
+        api.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, job.settings.connect_timeout_ms));
         if (job.to_file) {
             // A big download may take long; it fails when it stalls for the transfer time-out.
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                             std::max(1L, (job.settings.transfer_timeout_ms + 999) / 1000));
+            api.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            api.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                            std::max(1L, (job.settings.transfer_timeout_ms + 999) / 1000));
         } else {
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, job.settings.transfer_timeout_ms));
+            api.easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, job.settings.transfer_timeout_ms));
         }
-        if (t.cap > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+        if (t.cap > 0) api.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
+        api.easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
+        api.easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+        api.easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        api.easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+        api.easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+        api.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        api.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+        api.easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
         switch (job.method) {
-        case GET: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
-        case HEAD: curl_easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
-        case PUT: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT"); [[fallthrough]];
+        case GET: api.easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
+        case HEAD: api.easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
+        case PUT: api.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT"); [[fallthrough]];
         case POST:
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, job.body.c_str());
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+            api.easy_setopt(easy, CURLOPT_POSTFIELDS, job.body.c_str());
+            api.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
             break;
         }
 
         auto* multi = static_cast<CURLM*>(m_multi);
-        curl_multi_add_handle(multi, easy);
+        api.multi_add_handle(multi, easy);
         bool done = false;
         CURLcode code = CURLE_OK;
         while (!done && !m_cancel.load()) {
             int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            if (api.multi_perform(multi, &running) != CURLM_OK) {
                 code = CURLE_FAILED_INIT;
                 done = true;
                 break;
             }
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = api.multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
                     code = msg->data.result;
                     done = true;
                 }
             }
             if (done || m_cancel.load()) break;
-            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+            api.multi_poll(multi, nullptr, 0, kPollMs, nullptr);
         }
 
         if (!done) {
@@ -459,12 +518,12 @@ void HttpRequest::run(Job job, std::uint64_t generation)
             res.result = map_curl_code(code);
         }
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        api.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         res.status = static_cast<int>(status);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        api.multi_remove_handle(multi, easy);
+        api.easy_cleanup(easy);
     }
-    curl_slist_free_all(header_list);
+    api.slist_free_all(header_list);
 
     if (t.file) {
         const bool flushed = std::fflush(t.file) == 0 && ::fsync(::fileno(t.file)) == 0;

@@ -75,7 +75,7 @@ public:
 
     // Starts a request. Returns OK, ERR_BUSY while another request runs (nothing changes), or
     // ERR_INVALID_PARAMETER for an address that is not http(s) (not https with https_only) or a
-    // header with a line break.
+    // header with a line break, or ERR_UNAVAILABLE when the network library cannot be loaded.
     int request(const std::string& url, const std::vector<std::string>& headers, Method method = GET,
                 std::string body = {});
     // POST of the JSON text of `data` with the one extra header "Content-Type: application/json".
@@ -107,10 +107,12 @@ private:
     int start(Job job);
     void run(Job job, std::uint64_t generation);
     void stop_worker();
+    bool open_client();
 
     TaskQueue& m_queue;
     HttpSettings m_settings;
-    void* m_multi = nullptr;  // CURLM*, lives as long as the facility so cancel() can wake it
+    // CURLM*, made by the first request; lives as long as the facility so cancel() can wake it.
+    void* m_multi = nullptr;
     std::thread m_worker;
     bool m_busy = false;
     std::uint64_t m_generation = 0;

@@ -206,8 +206,13 @@ void JsonTextPieces::start()
     m_started = true;
     // Every piece exists before the workers start, so each slice writes only its own string.
     m_ready = std::make_unique<std::atomic<bool>[]>(m_pieces.size());
-    for (std::size_t i = 0; i < m_pieces.size(); ++i) m_ready[i] = true;
-    for (const Slice& s : m_slices) m_ready[s.piece] = false;
+    m_slice_piece.assign(m_pieces.size(), false);
+    for (const Slice& s : m_slices) m_slice_piece[s.piece] = true;
+    if (m_digests_wanted) m_digests.resize(m_pieces.size());
+    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+        m_ready[i] = !m_slice_piece[i];
+        if (!m_slice_piece[i]) take_digest(i);
+    }
     // The reading thread has its own work with the pieces it reads.
     const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
     const std::size_t workers = std::min<std::size_t>({cores - 1, m_max_threads, m_slices.size() / 8});
@@ -243,6 +248,7 @@ void JsonTextPieces::run_slice(std::size_t slice)
         m_slices_found.wait(found, std::memory_order_acquire);
     const Slice& s = m_slices[slice];
     write_slice(s, m_pieces[s.piece]);
+    take_digest(s.piece);
     m_ready[s.piece].store(true, std::memory_order_release);
     m_ready[s.piece].notify_all();
 }
@@ -267,6 +273,35 @@ std::string_view JsonTextPieces::piece(std::size_t i)
     }
     m_ready[i].wait(false, std::memory_order_acquire);
     return m_pieces[i];
+}
+
+void JsonTextPieces::take_digest(std::size_t piece)
+{
+    if (!m_digests_wanted) return;
+    if (auto digest = sha256_of(m_pieces[piece])) m_digests[piece] = *digest;
+    else m_digest_failed = true;
+}
+
+std::optional<std::vector<Sha256Digest>> JsonTextPieces::piece_digests()
+{
+    if (!m_digests_wanted) return std::nullopt;
+    for (std::size_t i = 0; i < size(); ++i) piece(i);
+    if (m_digest_failed) return std::nullopt;
+    return m_digests;
+}
+
+bool JsonTextPieces::same_digests(const std::vector<Sha256Digest>& previous)
+{
+    if (!m_digests_wanted || previous.size() != size()) return false;
+    if (!m_started) start();
+    for (std::size_t i = 0; i < size(); ++i)
+        if (!m_slice_piece[i] && m_digests[i] != previous[i]) return false;
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (!m_slice_piece[i]) continue;
+        piece(i);
+        if (m_digests[i] != previous[i]) return false;
+    }
+    return !m_digest_failed;
 }
 
 std::string JsonTextPieces::joined()

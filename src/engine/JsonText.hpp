@@ -4,11 +4,14 @@
 // first can be sealed and written to disk while the rest is still being written.
 #pragma once
 
+#include "engine/Sha256.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,7 +31,11 @@ public:
     static constexpr std::size_t kSliceEntries = 128;
     static constexpr std::size_t kLargeEntries = 8 * kSliceEntries;
 
-    explicit JsonTextPieces(unsigned max_threads = 8) : m_max_threads(max_threads) {}
+    // `digests`: each piece's SHA-256 is taken by the thread that writes it, for piece_digests()
+    // and same_digests().
+    explicit JsonTextPieces(unsigned max_threads = 8, bool digests = false)
+        : m_max_threads(max_threads), m_digests_wanted(digests)
+    {}
     ~JsonTextPieces();
     JsonTextPieces(const JsonTextPieces&) = delete;
     JsonTextPieces& operator=(const JsonTextPieces&) = delete;
@@ -42,6 +49,13 @@ public:
     std::string_view piece(std::size_t i);
     // The whole text, joined.
     std::string joined();
+
+    // The digest of every piece in order; none when digests were not asked for or one failed.
+    std::optional<std::vector<Sha256Digest>> piece_digests();
+    // Whether the pieces' digests are `previous`, one for one. The pieces outside large members,
+    // ready from the start, are compared first, so a change there is told without waiting for the
+    // workers.
+    bool same_digests(const std::vector<Sha256Digest>& previous);
 
     // Entries [first, first + count) of a large member, written into one piece.
     struct Slice {
@@ -57,8 +71,13 @@ private:
     void find_slice_starts();
     void run_slice(std::size_t slice);
     void work();
+    void take_digest(std::size_t piece);
 
     unsigned m_max_threads;
+    bool m_digests_wanted;
+    std::vector<Sha256Digest> m_digests;
+    std::vector<bool> m_slice_piece;
+    std::atomic<bool> m_digest_failed{false};
     std::vector<std::string> m_pieces{std::string()};
     std::vector<Slice> m_slices;
     std::unique_ptr<std::atomic<bool>[]> m_ready;

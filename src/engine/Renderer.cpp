@@ -17,9 +17,25 @@ SDL_Color to_sdl(Color c) { return {c.r, c.g, c.b, c.a}; }
 std::uint8_t alpha_of(Color c, float opacity) { return std::uint8_t(std::clamp(float(c.a) * opacity, 0.f, 255.f)); }
 }  // namespace
 
+Texture::Texture(SDL_Renderer* renderer, SDL_Surface* picture, std::string name)
+    : m_w(picture->w), m_h(picture->h), m_renderer(renderer), m_picture(picture), m_name(std::move(name))
+{}
+
 Texture::~Texture()
 {
     if (m_tex) SDL_DestroyTexture(m_tex);
+    if (m_picture) SDL_FreeSurface(m_picture);
+}
+
+SDL_Texture* Texture::sdl() const
+{
+    if (!m_picture) return m_tex;
+    m_tex = SDL_CreateTextureFromSurface(m_renderer, m_picture);
+    if (m_tex) SDL_SetTextureBlendMode(m_tex, SDL_BLENDMODE_BLEND);
+    else print_error("Falta la imagen " + m_name + ": " + SDL_GetError());
+    SDL_FreeSurface(m_picture);
+    m_picture = nullptr;
+    return m_tex;
 }
 
 Renderer::~Renderer() { shutdown(); }
@@ -118,11 +134,9 @@ TexturePtr Renderer::texture(const std::string& path)
         Decoded decoded = pending->second.get();
         m_decoding.erase(pending);
         error = decoded.error;
-        if (decoded.surface) {
-            t = texture_from_surface(decoded.surface);
-            SDL_FreeSurface(decoded.surface);
-            if (!t) error = SDL_GetError();
-        }
+        // Its size is known now; it is uploaded when first drawn.
+        if (decoded.surface && m_r) t = std::make_shared<Texture>(m_r, decoded.surface, path);
+        else if (decoded.surface) SDL_FreeSurface(decoded.surface);
     } else if (m_loader) {
         if (auto bytes = m_loader(path)) t = texture_from_bytes(*bytes, &error);
     }

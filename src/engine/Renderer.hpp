@@ -25,17 +25,25 @@ namespace engine {
 class Texture {
 public:
     Texture(SDL_Texture* tex, int w, int h) : m_tex(tex), m_w(w), m_h(h) {}
+    // A decoded picture (the texture takes it) that goes to `renderer` when first used, so a
+    // screen's first frame does not wait for pictures it does not show yet. `name` is for the
+    // console line when the upload fails.
+    Texture(SDL_Renderer* renderer, SDL_Surface* picture, std::string name);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
-    SDL_Texture* sdl() const { return m_tex; }
+    // Uploads a waiting picture first; null when that failed.
+    SDL_Texture* sdl() const;
     int width() const { return m_w; }
     int height() const { return m_h; }
     Vec2 size() const { return {float(m_w), float(m_h)}; }
 
 private:
-    SDL_Texture* m_tex;
+    mutable SDL_Texture* m_tex = nullptr;
     int m_w, m_h;
+    SDL_Renderer* m_renderer = nullptr;
+    mutable SDL_Surface* m_picture = nullptr;
+    std::string m_name;
 };
 using TexturePtr = std::shared_ptr<Texture>;
 

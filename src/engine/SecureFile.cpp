@@ -218,7 +218,7 @@ int open_error(int e) { return (e == ENOENT || e == ENOTDIR) ? ERR_FILE_NOT_FOUN
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes, int* error,
-                                                           std::string* why)
+                                                           std::string* why, FileIdentity* identity)
 {
     auto fail = [&](int code, const std::string& reason) -> std::optional<std::vector<std::uint8_t>> {
         if (error) *error = code;
@@ -269,6 +269,15 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& pa
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
+    }
+    if (identity) {
+        // Taken at the end, so a change made while reading is a change of identity too.
+        auto now = file_identity_of_open(fd);
+        if (!now) {
+            ::close(fd);
+            return fail(ERR_FILE_CANT_READ, "cannot tell the file's identity");
+        }
+        *identity = *now;
     }
     ::close(fd);
     data.resize(got);
@@ -362,12 +371,15 @@ int SecureFile::write_pieces(const std::string& path, std::size_t count,
 }
 
 int SecureFile::read(const std::string& path, std::string_view passphrase, std::vector<std::uint8_t>& plain,
-                     std::size_t max_bytes)
+                     std::size_t max_bytes, FileIdentity* identity)
 {
     int error = OK;
-    auto bytes = read_regular_file(path, max_bytes, &error);
+    FileIdentity read_identity;
+    auto bytes = read_regular_file(path, max_bytes, &error, nullptr, identity ? &read_identity : nullptr);
     if (!bytes) return error;
-    return open(*bytes, passphrase, plain);
+    error = open(*bytes, passphrase, plain);
+    if (error == OK && identity) *identity = read_identity;
+    return error;
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/AtomicFile.hpp"
+#include "engine/FileStamp.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,11 @@ namespace engine {
 
 // Reads a whole regular file of at most `max_bytes`. Pipes, devices and folders are refused
 // without blocking. On failure *error (when given) gets ERR_FILE_NOT_FOUND, ERR_FILE_CANT_OPEN
-// or ERR_FILE_CANT_READ (read error or over the limit) and *why a reason naming the path.
+// or ERR_FILE_CANT_READ (read error or over the limit) and *why a reason naming the path. On
+// success *identity (when given) gets the file's identity as the read ended.
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes,
-                                                           int* error = nullptr, std::string* why = nullptr);
+                                                           int* error = nullptr, std::string* why = nullptr,
+                                                           FileIdentity* identity = nullptr);
 
 class SecureFile {
 public:
@@ -63,10 +66,10 @@ public:
     static int write_pieces(const std::string& path, std::size_t count,
                             const std::function<std::string_view(std::size_t)>& piece, std::string_view passphrase,
                             const ReplaceHook& hook = {});
-    // read_regular_file() + open(). Returns OK, the read's code or the opening's code; `plain` is
-    // changed only on success.
+    // read_regular_file() + open(). Returns OK, the read's code or the opening's code; `plain` and
+    // `identity` (the identity of the file read, when given) are changed only on success.
     static int read(const std::string& path, std::string_view passphrase, std::vector<std::uint8_t>& plain,
-                    std::size_t max_bytes = kDefaultMaxBytes);
+                    std::size_t max_bytes = kDefaultMaxBytes, FileIdentity* identity = nullptr);
 };
 
 }  // namespace engine

@@ -142,7 +142,7 @@ void SplashScreen::ready()
     g.app.renderer().preload({"assets/logo_maker.png", "assets/logo_engine.png", "assets/stage_bg.jpg",
                               "assets/logo_encore.png", "assets/ui/bigbutton_normal.png",
                               "assets/ui/bigbutton_pressed.png", "assets/ui/bigbutton_disabled.png",
-                              "assets/ui/bigbutton_focus.png"});
+                              "assets/ui/bigbutton_selected.png"});
     build_layout();
     build_animations();
     m_version->text = g.translation.tr_format("SPLASH_VERSION", {version_list_text(g.vars.version_game)});

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -93,10 +94,13 @@ int SaveData::load_savedata()
 {
     std::error_code ec;
     const std::string path = m_vars.savedata_path();
+    m_vars.save_stamp.reset();
     if (!fs::exists(path, ec)) return engine::ERR_FILE_NOT_FOUND;
 
     std::vector<std::uint8_t> plain;
-    int error = engine::SecureFile::read(path, m_vars.savedata_key, plain);
+    engine::FileIdentity identity;
+    int error =
+        engine::SecureFile::read(path, m_vars.savedata_key, plain, engine::SecureFile::kDefaultMaxBytes, &identity);
     if (error != engine::OK) return error;
 
     Json record;
@@ -107,6 +111,19 @@ int SaveData::load_savedata()
     if (const std::size_t replaced = player_record::repair(player))
         engine::print_line("Partida reparada: " + std::to_string(replaced) + " valores sustituidos");
     m_vars.player = std::move(player);
+
+    // When the file holds the very text a save of this record would write, that save need not
+    // write it.
+    engine::JsonTextPieces text(8, true);
+    add_record(m_vars.player, m_vars.version_game, text);
+    std::size_t at = 0;
+    bool same = true;
+    for (std::size_t i = 0; same && i < text.size(); ++i) {
+        const std::string_view piece = text.piece(i);
+        same = piece.size() <= plain.size() - at && std::memcmp(plain.data() + at, piece.data(), piece.size()) == 0;
+        at += piece.size();
+    }
+    if (same && at == plain.size()) remember_file(path, identity, text);
     return engine::OK;
 }
 
@@ -134,13 +151,34 @@ int SaveData::write_record(const Json& player)
 {
     // Written as text straight from the registry, so a large player record is not copied first,
     // and sealed onto the disk piece by piece while the rest of the text is still being written.
-    engine::JsonTextPieces text;
+    engine::JsonTextPieces text(8, true);
     add_record(player, m_vars.version_game, text);
+    const std::string path = m_vars.savedata_path();
+    const auto sealed_with = engine::sha256_of(m_vars.savedata_key);
+    const auto& stamp = m_vars.save_stamp;
+    if (stamp && sealed_with && stamp->path == path && stamp->sealed_with == *sealed_with &&
+        engine::file_identity(path) == stamp->identity && text.same_digests(stamp->parts))
+        return engine::OK;
+
+    // Whatever happens to the file from here on, what it holds is no longer known.
+    m_vars.save_stamp.reset();
     int error = engine::SecureFile::write_pieces(
-        m_vars.savedata_path(), text.size(), [&](std::size_t i) { return text.piece(i); }, m_vars.savedata_key, m_hook);
-    if (error != engine::OK)
-        engine::print_error("No se pudo escribir " + m_vars.savedata_path() + " (error " + std::to_string(error) + ")");
-    return error;
+        path, text.size(), [&](std::size_t i) { return text.piece(i); }, m_vars.savedata_key, m_hook);
+    if (error != engine::OK) {
+        engine::print_error("No se pudo escribir " + path + " (error " + std::to_string(error) + ")");
+        return error;
+    }
+    remember_file(path, engine::file_identity(path), text);
+    return engine::OK;
+}
+
+void SaveData::remember_file(const std::string& path, const std::optional<engine::FileIdentity>& identity,
+                             engine::JsonTextPieces& text)
+{
+    const auto sealed_with = engine::sha256_of(m_vars.savedata_key);
+    auto parts = text.piece_digests();
+    if (identity && sealed_with && parts)
+        m_vars.save_stamp = engine::FileStamp{path, *identity, *sealed_with, std::move(*parts)};
 }
 
 void SaveData::add_record(const Json& player, const Json& version_game, engine::JsonTextPieces& text)

@@ -1,13 +1,17 @@
 // The save file: prepares the game folder (marker and songs folder), creates the first save,
 // loads it into the registry and writes it again. savedata.dat is sealed with the registry's
 // pass phrase, so a damaged file or another pass phrase fails to open, and every write replaces
-// the file durably, so a crash during a save leaves the previous save whole.
+// the file durably, so a crash during a save leaves the previous save whole. The registry keeps
+// what the file held when this run last wrote or read it, so a save that would write the same
+// text again leaves the file alone.
 #pragma once
 
+#include "engine/FileStamp.hpp"
 #include "engine/SecureFile.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,9 @@ public:
     int load_savedata();
     // Writes the first save with the player's name. The name is set only when the save was written.
     int make_savedata(const std::string& name_player = "Player");
-    // Writes the registry's player record. Returns OK or the code of the failed write.
+    // Writes the registry's player record. Returns OK or the code of the failed write. A record
+    // whose text is the text the file holds, as this run last wrote or read it, is not written
+    // again while the file is untouched: that returns OK too.
     int save_savedata();
     // The stored record: {"player": ..., "version_game": [major, minor, patch]}.
     nlohmann::json serialize_persistent_variables() const;
@@ -53,6 +59,9 @@ public:
 
 private:
     int write_record(const nlohmann::json& player);
+    // Keeps in the registry that the save file, as it is now, holds `text` sealed with the pass phrase.
+    void remember_file(const std::string& path, const std::optional<engine::FileIdentity>& identity,
+                       engine::JsonTextPieces& text);
     static void add_record(const nlohmann::json& player, const nlohmann::json& version_game,
                            engine::JsonTextPieces& text);
     // How deep lists and maps nest in JSON text, found before parsing so hostile nesting is refused cheaply.

@@ -45,17 +45,19 @@ std::vector<std::string> words_of(std::string_view folded)
     return words;
 }
 
-}  // namespace
-
-std::string SongCatalog::fold(std::string_view text)
+// Appends the folded text, so a catalog of many songs folds into one text without a string per field.
+void append_folded(std::string_view text, std::string& out)
 {
-    std::string out;
-    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-            ++i;
+        // A run of ASCII, most of any text, is copied whole and lowered in place.
+        std::size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+        if (end > i) {
+            const std::size_t at = out.size();
+            out.append(text.substr(i, end - i));
+            for (std::size_t k = at; k < out.size(); ++k)
+                if (out[k] >= 'A' && out[k] <= 'Z') out[k] = static_cast<char>(out[k] - 'A' + 'a');
+            i = end;
             continue;
         }
         const std::size_t len = engine::utf8_sequence_length(text, i);
@@ -66,6 +68,15 @@ std::string SongCatalog::fold(std::string_view text)
         } else out.append(text.substr(i, len ? len : 1));
         i += len ? len : 1;
     }
+}
+
+}  // namespace
+
+std::string SongCatalog::fold(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    append_folded(text, out);
     return out;
 }
 
@@ -95,10 +106,16 @@ SongCatalog::SongCatalog(std::vector<SongListing> songs)
 SongCatalog::SongCatalog(std::shared_ptr<const std::vector<SongListing>> songs) : m_songs(std::move(songs))
 {
     m_text_at.reserve(m_songs->size() + 1);
+    std::size_t bytes = 0;
+    for (const SongListing& s : *m_songs) bytes += s.name.size() + s.artist.size() + s.album.size() + 3;
+    m_text.reserve(bytes);
     for (const SongListing& s : *m_songs) {
         m_text_at.push_back(m_text.size());
         // A separator no typed word holds, so a word never matches across two fields.
-        m_text += fold(s.name) + '\x1f' + fold(s.artist) + '\x1f' + fold(s.album) + '\x1f';
+        for (const std::string* field : {&s.name, &s.artist, &s.album}) {
+            append_folded(*field, m_text);
+            m_text += '\x1f';
+        }
     }
     m_text_at.push_back(m_text.size());
     refilter();

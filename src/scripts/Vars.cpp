@@ -28,8 +28,9 @@ void Vars::reset_live_vars()
 
 Json Vars::new_progress_record()
 {
-    // Made once: a scan of a new library makes one per song, and a copy costs less than building.
-    static const Json fresh = [] {
+    // Built once and copied: a scan makes one for every new song, and a copy costs a fraction of
+    // building the tree from lists.
+    static const Json prototype = [] {
         Json notes = Json::array();
         for (int d = 0; d < 4; ++d) notes.push_back(Json::array({0, 0, 0, 0, 0}));
         return Json{
@@ -38,7 +39,7 @@ Json Vars::new_progress_record()
             {"full_combo", Json::array({false, false, false, false, false})},
         };
     }();
-    return fresh;
+    return prototype;
 }
 
 Json Vars::default_player_record()

@@ -2,6 +2,7 @@
 // story event table and the navigation state of the run. Records are shared, never copied.
 #pragma once
 
+#include "engine/FileStamp.hpp"
 #include "scripts/SongScan.hpp"
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,9 @@ public:
     int selected_chapter = 1;
     Json story_events;
     Json player;
+    // The save file as this run last wrote or read it, so that a save of the same text into the
+    // same untouched file is not written again. None when unknown.
+    std::optional<engine::FileStamp> save_stamp;
 
     // The game folder: the documents folder, "/", the game folder name (no separator after it).
     void resolve_game_folder(const std::string& documents_dir, const std::string& folder_name);

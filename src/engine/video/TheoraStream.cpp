@@ -1,5 +1,7 @@
 #include "engine/video/TheoraStream.hpp"
 
+#include "engine/SharedLibrary.hpp"
+
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
 
@@ -56,6 +58,49 @@ private:
     std::int64_t m_pages = 0;
 };
 
+// The Theora decoder is opened with the first video, not linked: only story scenes play videos,
+// and the system's build of it brings cairo, fontconfig and pixman along.
+constexpr const char* kTheoraLibrary = "libtheoradec.so.1";
+
+// The few libtheoradec functions the stream uses.
+struct Theora {
+    void (*info_init)(th_info*) = nullptr;
+    void (*info_clear)(th_info*) = nullptr;
+    void (*comment_init)(th_comment*) = nullptr;
+    void (*comment_clear)(th_comment*) = nullptr;
+    int (*decode_headerin)(th_info*, th_comment*, th_setup_info**, ogg_packet*) = nullptr;
+    int (*packet_iskeyframe)(ogg_packet*) = nullptr;
+    th_dec_ctx* (*decode_alloc)(const th_info*, const th_setup_info*) = nullptr;
+    void (*decode_free)(th_dec_ctx*) = nullptr;
+    void (*setup_free)(th_setup_info*) = nullptr;
+    int (*decode_packetin)(th_dec_ctx*, const ogg_packet*, ogg_int64_t* granule) = nullptr;
+    int (*decode_ycbcr_out)(th_dec_ctx*, th_ycbcr_buffer) = nullptr;
+};
+
+// The loaded library, or null (after a console line) when it cannot be loaded. Loaded once.
+const Theora* theora()
+{
+    static const Theora* loaded = []() -> const Theora* {
+        static SharedLibrary lib(kTheoraLibrary, "videos");
+        static Theora t;
+        bool bound = true;
+        auto bind = [&](auto& fn, const char* name) { bound = lib.bind(fn, name) && bound; };
+        bind(t.info_init, "th_info_init");
+        bind(t.info_clear, "th_info_clear");
+        bind(t.comment_init, "th_comment_init");
+        bind(t.comment_clear, "th_comment_clear");
+        bind(t.decode_headerin, "th_decode_headerin");
+        bind(t.packet_iskeyframe, "th_packet_iskeyframe");
+        bind(t.decode_alloc, "th_decode_alloc");
+        bind(t.decode_free, "th_decode_free");
+        bind(t.setup_free, "th_setup_free");
+        bind(t.decode_packetin, "th_decode_packetin");
+        bind(t.decode_ycbcr_out, "th_decode_ycbcr_out");
+        return bound ? &t : nullptr;
+    }();
+    return loaded;
+}
+
 // A Theora header packet by its first bytes, whether or not its contents are sound.
 bool is_theora_header(const ogg_packet& op)
 {
@@ -65,18 +110,18 @@ bool is_theora_header(const ogg_packet& op)
 }  // namespace
 
 struct TheoraStream::Impl {
-    explicit Impl(std::vector<std::uint8_t> b) : bytes(std::move(b)), pages(bytes)
+    Impl(const Theora& api, std::vector<std::uint8_t> b) : th(api), bytes(std::move(b)), pages(bytes)
     {
-        th_info_init(&info);
-        th_comment_init(&comment);
+        th.info_init(&info);
+        th.comment_init(&comment);
     }
     ~Impl()
     {
-        if (dec) th_decode_free(dec);
-        if (setup) th_setup_free(setup);
+        if (dec) th.decode_free(dec);
+        if (setup) th.setup_free(setup);
         if (stream_ready) ogg_stream_clear(&stream);
-        th_comment_clear(&comment);
-        th_info_clear(&info);
+        th.comment_clear(&comment);
+        th.info_clear(&info);
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -106,6 +151,7 @@ struct TheoraStream::Impl {
         }
     }
 
+    const Theora& th;
     std::vector<std::uint8_t> bytes;  // before `pages`, which reads it
     PageReader pages;
     th_info info;
@@ -145,7 +191,12 @@ Error TheoraStream::open(std::vector<std::uint8_t> bytes, std::string& reason)
         reason = "the file is larger than 2 GiB";
         return ERR_INVALID_DATA;
     }
-    auto impl = std::make_unique<Impl>(std::move(bytes));
+    const Theora* api = theora();
+    if (!api) {
+        reason = "the video decoder could not be loaded";
+        return ERR_UNAVAILABLE;
+    }
+    auto impl = std::make_unique<Impl>(*api, std::move(bytes));
     Impl& s = *impl;
 
     // The video is the first stream whose opening packet is a Theora header; other streams
@@ -160,14 +211,14 @@ Error TheoraStream::open(std::vector<std::uint8_t> bytes, std::string& reason)
         s.first_page = s.pages.ordinal();
         s.start_stream(page);
         if (ogg_stream_packetout(&s.stream, &op) != 1) continue;
-        const int r = th_decode_headerin(&s.info, &s.comment, &s.setup, &op);
+        const int r = s.th.decode_headerin(&s.info, &s.comment, &s.setup, &op);
         if (r > 0) {
             found = true;
             s.header_packets = 1;
         } else {
             damaged = damaged || is_theora_header(op);
-            th_info_clear(&s.info);
-            th_info_init(&s.info);
+            s.th.info_clear(&s.info);
+            s.th.info_init(&s.info);
         }
     }
     if (!found) {
@@ -181,7 +232,7 @@ Error TheoraStream::open(std::vector<std::uint8_t> bytes, std::string& reason)
             reason = "the video headers are incomplete (the file may be cut short)";
             return ERR_FILE_CORRUPT;
         }
-        const int r = th_decode_headerin(&s.info, &s.comment, &s.setup, &op);
+        const int r = s.th.decode_headerin(&s.info, &s.comment, &s.setup, &op);
         if (r == 0) break;
         if (r < 0) {
             reason = "a video header is damaged";
@@ -215,11 +266,11 @@ Error TheoraStream::open(std::vector<std::uint8_t> bytes, std::string& reason)
     std::vector<std::int64_t> keyframes;
     std::int64_t frames = 0;
     do {
-        if (th_packet_iskeyframe(&op) == 1) keyframes.push_back(frames);
+        if (s.th.packet_iskeyframe(&op) == 1) keyframes.push_back(frames);
         ++frames;
     } while (s.next_packet(op));
 
-    s.dec = th_decode_alloc(&s.info, s.setup);
+    s.dec = s.th.decode_alloc(&s.info, s.setup);
     if (!s.dec) {
         reason = "the video decoder refused the headers";
         return ERR_FILE_CORRUPT;
@@ -255,8 +306,8 @@ void TheoraStream::rewind()
     ogg_packet op;
     for (int i = 0; i < s.header_packets && s.next_packet(op); ++i) {}
     // A fresh decoder, so a replay decodes exactly as the first run did.
-    if (s.dec) th_decode_free(s.dec);
-    s.dec = th_decode_alloc(&s.info, s.setup);
+    if (s.dec) s.th.decode_free(s.dec);
+    s.dec = s.th.decode_alloc(&s.info, s.setup);
     s.has_picture = false;
     m_frame = m_decoded = -1;
 }
@@ -268,7 +319,7 @@ bool TheoraStream::decode_next()
     if (!m_impl->next_packet(op)) return false;
     ++m_frame;
     // A damaged packet leaves the previous picture in place; an empty one repeats it.
-    if (th_decode_packetin(m_impl->dec, &op, nullptr) == 0) m_impl->has_picture = true;
+    if (m_impl->th.decode_packetin(m_impl->dec, &op, nullptr) == 0) m_impl->has_picture = true;
     m_decoded = m_frame;
     return true;
 }
@@ -287,7 +338,7 @@ bool TheoraStream::copy_picture(VideoPicture& out) const
     // Before a frame is decoded the decoder has no picture to give.
     if (!m_open || !m_impl->dec || !m_impl->has_picture) return false;
     th_ycbcr_buffer buf;
-    if (th_decode_ycbcr_out(m_impl->dec, buf) != 0) return false;
+    if (m_impl->th.decode_ycbcr_out(m_impl->dec, buf) != 0) return false;
     const th_info& in = m_impl->info;
     const int px = int(in.pic_x), py = int(in.pic_y);
     out.width = m_width;
