@@ -343,7 +343,7 @@ TEST_F(SongCacheTest, AnUnchangedLibraryLeavesTheCacheFileAsItIs)
     struct stat second {};
     ASSERT_EQ(::stat(cache_file(root).c_str(), &second), 0);
     EXPECT_EQ(first.st_ino, second.st_ino);
-    EXPECT_EQ(FileIdentity::of(first), FileIdentity::of(second));
+    EXPECT_EQ(engine::identity_of(first), engine::identity_of(second));
     // A folder gone is dropped from the cache.
     fs::remove_all(songs->songs_dir() / "a");
     scan();
@@ -356,10 +356,10 @@ TEST_F(SongCacheTest, EntriesMadeTooCloseToTheirFilesLastChangeAreReadAgain)
 {
     clean_song("a", "id-a", "Name a");
     const std::string folder = (songs->songs_dir() / "a").string();
-    FolderIdentity identity{*FileIdentity::at(folder), *FileIdentity::at(folder + "/song.ini"),
-                            *FileIdentity::at(folder + "/notes.mid")};
+    FolderIdentity identity{*engine::entry_identity(folder), *engine::entry_identity(folder + "/song.ini"),
+                            *engine::entry_identity(folder + "/notes.mid")};
     std::int64_t newest = 0;
-    for (const FileIdentity& f : identity) newest = std::max({newest, f.mtime_ns, f.ctime_ns});
+    for (const engine::FileIdentity& f : identity) newest = std::max({newest, f.modified_ns, f.changed_ns});
 
     struct Case {
         const char* what;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace engine {
 
 struct FileIdentity {
@@ -25,6 +27,14 @@ struct FileIdentity {
 // read or is not a regular file.
 std::optional<FileIdentity> file_identity(const std::string& path);
 std::optional<FileIdentity> file_identity_of_open(int fd);
+
+// The identity of any entry, folders included, from what stat() said of it.
+FileIdentity identity_of(const struct stat& st);
+// stat() of `path`, following links, as an identity of any kind of entry; none when it cannot be
+// examined. A relative path is taken from the folder open as `folder_fd` (AT_FDCWD: the working
+// folder).
+std::optional<FileIdentity> entry_identity(const std::string& path);
+std::optional<FileIdentity> entry_identity_at(int folder_fd, const char* path);
 
 // A file's identity and what it held at that moment: the digests of its contents' parts in order,
 // and the digest of what they were sealed with (a key), if anything.

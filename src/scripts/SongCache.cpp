@@ -99,26 +99,6 @@ std::optional<std::string> read_small_file(const std::string& path, std::size_t 
 
 }  // namespace
 
-FileIdentity FileIdentity::of(const struct stat& st)
-{
-    FileIdentity id;
-    id.device = std::uint64_t(st.st_dev);
-    id.inode = std::uint64_t(st.st_ino);
-    id.size = std::int64_t(st.st_size);
-    id.mtime_ns = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    id.ctime_ns = std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    return id;
-}
-
-std::optional<FileIdentity> FileIdentity::at(const std::string& path) { return at(AT_FDCWD, path.c_str()); }
-
-std::optional<FileIdentity> FileIdentity::at(int folder_fd, const char* path)
-{
-    struct stat st {};
-    if (::fstatat(folder_fd, path, &st, 0) != 0) return std::nullopt;
-    return of(st);
-}
-
 SongCache SongCache::load(const std::string& path, std::string* problem)
 {
     SongCache cache;
@@ -181,12 +161,12 @@ FolderIdentity SongCache::identity(std::size_t place) const
 {
     const char* at = m_bytes.data() + m_entries[place].offset + 12;
     FolderIdentity out;
-    for (FileIdentity& f : out) {
+    for (engine::FileIdentity& f : out) {
         f.device = get<std::uint64_t>(at);
         f.inode = get<std::uint64_t>(at + 8);
         f.size = get<std::int64_t>(at + 16);
-        f.mtime_ns = get<std::int64_t>(at + 24);
-        f.ctime_ns = get<std::int64_t>(at + 32);
+        f.modified_ns = get<std::int64_t>(at + 24);
+        f.changed_ns = get<std::int64_t>(at + 32);
         at += kIdentityBytes;
     }
     return out;
@@ -196,8 +176,8 @@ bool SongCache::matches(std::size_t place, const FolderIdentity& now) const
 {
     if (identity(place) != now) return false;
     const std::int64_t trusted_before = made_ns(place) - kRacyNs;
-    return std::all_of(now.begin(), now.end(), [&](const FileIdentity& f) {
-        return f.mtime_ns < trusted_before && f.ctime_ns < trusted_before;
+    return std::all_of(now.begin(), now.end(), [&](const engine::FileIdentity& f) {
+        return f.modified_ns < trusted_before && f.changed_ns < trusted_before;
     });
 }
 
@@ -249,12 +229,12 @@ bool SongCache::Builder::add(const SongListing& l, const FolderIdentity& identit
     diverge();
     put(m_payload, std::uint32_t(kFixedBytes + texts));
     put(m_payload, made_ns);
-    for (const FileIdentity& f : identity) {
+    for (const engine::FileIdentity& f : identity) {
         put(m_payload, f.device);
         put(m_payload, f.inode);
         put(m_payload, f.size);
-        put(m_payload, f.mtime_ns);
-        put(m_payload, f.ctime_ns);
+        put(m_payload, f.modified_ns);
+        put(m_payload, f.changed_ns);
     }
     for (int level : l.levels) put(m_payload, std::int32_t(level));
     for (const std::string* f : fields) put(m_payload, std::uint32_t(f->size()));

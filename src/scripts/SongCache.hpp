@@ -4,6 +4,7 @@
 // they were read; a folder is taken from the cache only while all three are still the same.
 #pragma once
 
+#include "engine/FileStamp.hpp"
 #include "scripts/SongScan.hpp"
 
 #include <array>
@@ -14,26 +15,8 @@
 #include <string_view>
 #include <vector>
 
-struct stat;
-
-// What a file system entry is, as far as telling that it changed goes.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t mtime_ns = 0;
-    std::int64_t ctime_ns = 0;
-    bool operator==(const FileIdentity&) const = default;
-
-    static FileIdentity of(const struct stat& st);
-    // stat() of `path`, following links; none when it cannot be examined. A relative path is
-    // taken from the folder open as `folder_fd` (AT_FDCWD: the working folder).
-    static std::optional<FileIdentity> at(const std::string& path);
-    static std::optional<FileIdentity> at(int folder_fd, const char* path);
-};
-
 // The folder, its song.ini and its notes.mid, in that order.
-using FolderIdentity = std::array<FileIdentity, 3>;
+using FolderIdentity = std::array<engine::FileIdentity, 3>;
 
 class SongCache {
 public:

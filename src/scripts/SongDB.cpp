@@ -407,9 +407,9 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             // read shows as a later change next time.
             const int from = songs_fd >= 0 ? songs_fd : AT_FDCWD;
             const std::string base = songs_fd >= 0 ? dir : dir_path;
-            auto folder_id = FileIdentity::at(from, base.c_str());
-            auto ini_id = folder_id ? FileIdentity::at(from, (base + "/song.ini").c_str()) : std::nullopt;
-            auto chart_id = ini_id ? FileIdentity::at(from, (base + "/notes.mid").c_str()) : std::nullopt;
+            auto folder_id = engine::entry_identity_at(from, base.c_str());
+            auto ini_id = folder_id ? engine::entry_identity_at(from, (base + "/song.ini").c_str()) : std::nullopt;
+            auto chart_id = ini_id ? engine::entry_identity_at(from, (base + "/notes.mid").c_str()) : std::nullopt;
             if (chart_id) identity = FolderIdentity{*folder_id, *ini_id, *chart_id};
             if (auto place = identity ? cache.find(dir) : std::nullopt; place && cache.matches(*place, *identity)) {
                 scan.cached = *place;
