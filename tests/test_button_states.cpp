@@ -9,6 +9,7 @@
 #include "scripts/Config.hpp"
 #include "support/CaseNames.hpp"
 #include "support/GameFixture.hpp"
+#include "support/HiddenWindow.hpp"
 
 #include <SDL.h>
 
@@ -51,10 +52,7 @@ protected:
         Renderer& r = game->app.renderer();
         r.clear(kBackdrop);
         tree.draw(r);
-        Uint32 px = 0;
-        SDL_Rect at{x, y, 1, 1};
-        SDL_RenderReadPixels(r.sdl(), &at, SDL_PIXELFORMAT_ABGR8888, &px, 4);
-        return {Uint8(px), Uint8(px >> 8), Uint8(px >> 16), 255};
+        return test_support::read_pixel(r, x, y);
     }
     // The body below the gloss, and a point in the middle of where the ring stands, above the top edge.
     Color body() { return pixel(320, 238); }

@@ -1,6 +1,7 @@
 #include "engine/Console.hpp"
 #include "engine/Image.hpp"
 #include "engine/Renderer.hpp"
+#include "support/HiddenWindow.hpp"
 #include "support/SongFolderBuilder.hpp"
 
 #include <SDL.h>
@@ -182,25 +183,19 @@ TEST(ImageInfo, TheHeaderTellsFormatAndSizeOfPngAndJpegOnly)
 namespace {
 
 // A hidden window with the software renderer, as in a headless run.
-struct ImageTexture : ::testing::Test {
-    SDL_Window* window = nullptr;
-    engine::Renderer renderer;
+struct ImageTexture : test_support::HiddenWindowTest {
+    ImageTexture() : HiddenWindowTest(64, 64) {}
     std::vector<std::string> console;
     void SetUp() override
     {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("image", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_TRUE(renderer.init(window, true));
+        HiddenWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         engine::set_console_sink([this](std::string_view l) { console.emplace_back(l); });
     }
     void TearDown() override
     {
         engine::set_console_sink({});
-        renderer.shutdown();
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        HiddenWindowTest::TearDown();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioStream.hpp"
 #include "scripts/MediaLoader.hpp"
 #include "support/AudioFixtures.hpp"
+#include "support/HiddenWindow.hpp"
 #include "support/SongFolderBuilder.hpp"
 
 #include <SDL.h>
@@ -161,24 +162,9 @@ TEST(MediaLoader, StreamsFromFilesByEnding)
 
 namespace {
 
-struct MediaLoaderTexture : ::testing::Test {
-    SDL_Window* window = nullptr;
-    engine::Renderer renderer;
+struct MediaLoaderTexture : test_support::HiddenWindowTest {
+    MediaLoaderTexture() : HiddenWindowTest(64, 64) {}
     TempDir tmp{"media-tex"};
-    void SetUp() override
-    {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("media", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_TRUE(renderer.init(window, true));
-    }
-    void TearDown() override
-    {
-        renderer.shutdown();
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Utf8.hpp"
 #include "support/CaseNames.hpp"
+#include "support/HiddenWindow.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,29 +22,18 @@ using namespace engine;
 namespace {
 
 // A hidden window with the software renderer and the game's fonts.
-class TextFitTest : public ::testing::Test {
+class TextFitTest : public test_support::HiddenWindowTest {
 protected:
-    SDL_Window* window = nullptr;
-    Renderer renderer;
     void SetUp() override
     {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("fit", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_TRUE(renderer.init(window, true));
+        HiddenWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         renderer.set_loader([](const std::string& path) -> std::optional<std::vector<std::uint8_t>> {
             std::ifstream in(std::filesystem::path(ENCORE_SOURCE_DIR) / "res" / path, std::ios::binary);
             if (!in) return std::nullopt;
             return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
         });
         renderer.set_fonts("fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf");
-    }
-    void TearDown() override
-    {
-        renderer.shutdown();
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
     }
     float width_of(const std::string& text, int size, bool bold = false)
     {

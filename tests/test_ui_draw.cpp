@@ -4,6 +4,7 @@
 #include "engine/ui/Button.hpp"
 #include "engine/ui/LineEdit.hpp"
 #include "engine/ui/ScrollList.hpp"
+#include "support/HiddenWindow.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -17,36 +18,17 @@ constexpr Color kGreen{0, 255, 0, 255};
 constexpr Color kBlack{0, 0, 0, 255};
 
 // Draws the tree into a hidden window with the software renderer and reads pixels back.
-struct UiDraw : ::testing::Test {
-    SDL_Window* window = nullptr;
-    Renderer renderer;
+struct UiDraw : test_support::HiddenWindowTest {
     SceneTree tree;
-    void SetUp() override
-    {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("ui", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_TRUE(renderer.init(window, true));
-    }
     void TearDown() override
     {
         while (!tree.root()->children().empty()) tree.root()->remove_child(tree.root()->children().back().get());
-        renderer.shutdown();
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        HiddenWindowTest::TearDown();
     }
     void draw()
     {
         renderer.clear(kBlack);
         tree.draw(renderer);
-    }
-    Color pixel(int x, int y)
-    {
-        Uint32 px = 0;
-        SDL_Rect at{x, y, 1, 1};
-        SDL_RenderReadPixels(renderer.sdl(), &at, SDL_PIXELFORMAT_ABGR8888, &px, 4);
-        return {Uint8(px), Uint8(px >> 8), Uint8(px >> 16), 255};
     }
     // A 300x200 list at (100, 100) with ten red 300x50 items, 10 apart.
     ScrollList* red_list()

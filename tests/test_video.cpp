@@ -4,6 +4,7 @@
 #include "engine/video/VideoPlayer.hpp"
 
 #ifdef ENCORE_HAVE_THEORAENC
+#include "support/HiddenWindow.hpp"
 #include "support/TheoraFixture.hpp"
 #endif
 
@@ -620,37 +621,23 @@ namespace {
 constexpr Color kBlack{0, 0, 0, 255};
 
 // Draws into a hidden window with the software renderer and reads pixels back.
-struct VideoDraw : ::testing::Test {
-    SDL_Window* window = nullptr;
-    Renderer renderer;
+struct VideoDraw : test_support::HiddenWindowTest {
     std::unique_ptr<SceneTree> tree;
     void SetUp() override
     {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("video", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_TRUE(renderer.init(window, true));
+        HiddenWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         tree = std::make_unique<SceneTree>();
     }
     void TearDown() override
     {
         tree.reset();
-        renderer.shutdown();
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        HiddenWindowTest::TearDown();
     }
     void draw()
     {
         renderer.clear(kBlack);
         tree->draw(renderer);
-    }
-    Color pixel(int x, int y)
-    {
-        Uint32 px = 0;
-        SDL_Rect at{x, y, 1, 1};
-        SDL_RenderReadPixels(renderer.sdl(), &at, SDL_PIXELFORMAT_ABGR8888, &px, 4);
-        return {Uint8(px), Uint8(px >> 8), Uint8(px >> 16), 255};
     }
 };
 
