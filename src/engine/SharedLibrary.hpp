@@ -15,6 +15,8 @@ public:
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 
     bool is_open() const { return m_handle != nullptr; }
+    // Whether the library is open and every bind() so far found its function.
+    bool all_bound() const { return m_handle != nullptr && !m_missing; }
 
     // Points `fn` at the library's function `name`; false, with a console line, when the library
     // is not open or has no such function (an older version than the game was built against).
@@ -22,6 +24,7 @@ public:
     bool bind(Fn*& fn, const char* name)
     {
         fn = reinterpret_cast<Fn*>(symbol(name));
+        m_missing = m_missing || fn == nullptr;
         return fn != nullptr;
     }
 
@@ -29,6 +32,7 @@ private:
     void* symbol(const char* name);
 
     void* m_handle = nullptr;
+    bool m_missing = false;  // a function asked for was not found
     std::string m_soname;
     std::string m_for_what;
 };

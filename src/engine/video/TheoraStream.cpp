@@ -83,20 +83,18 @@ const Theora* theora()
     static const Theora* loaded = []() -> const Theora* {
         static SharedLibrary lib(kTheoraLibrary, "videos");
         static Theora t;
-        bool bound = true;
-        auto bind = [&](auto& fn, const char* name) { bound = lib.bind(fn, name) && bound; };
-        bind(t.info_init, "th_info_init");
-        bind(t.info_clear, "th_info_clear");
-        bind(t.comment_init, "th_comment_init");
-        bind(t.comment_clear, "th_comment_clear");
-        bind(t.decode_headerin, "th_decode_headerin");
-        bind(t.packet_iskeyframe, "th_packet_iskeyframe");
-        bind(t.decode_alloc, "th_decode_alloc");
-        bind(t.decode_free, "th_decode_free");
-        bind(t.setup_free, "th_setup_free");
-        bind(t.decode_packetin, "th_decode_packetin");
-        bind(t.decode_ycbcr_out, "th_decode_ycbcr_out");
-        return bound ? &t : nullptr;
+        lib.bind(t.info_init, "th_info_init");
+        lib.bind(t.info_clear, "th_info_clear");
+        lib.bind(t.comment_init, "th_comment_init");
+        lib.bind(t.comment_clear, "th_comment_clear");
+        lib.bind(t.decode_headerin, "th_decode_headerin");
+        lib.bind(t.packet_iskeyframe, "th_packet_iskeyframe");
+        lib.bind(t.decode_alloc, "th_decode_alloc");
+        lib.bind(t.decode_free, "th_decode_free");
+        lib.bind(t.setup_free, "th_setup_free");
+        lib.bind(t.decode_packetin, "th_decode_packetin");
+        lib.bind(t.decode_ycbcr_out, "th_decode_ycbcr_out");
+        return lib.all_bound() ? &t : nullptr;
     }();
     return loaded;
 }
