@@ -15,6 +15,14 @@ constexpr std::size_t kTextCacheSize = 768;
 
 SDL_Color to_sdl(Color c) { return {c.r, c.g, c.b, c.a}; }
 std::uint8_t alpha_of(Color c, float opacity) { return std::uint8_t(std::clamp(float(c.a) * opacity, 0.f, 255.f)); }
+
+// The picture as a texture of `r`, drawn with alpha blending; null when the upload failed.
+SDL_Texture* upload(SDL_Renderer* r, SDL_Surface* picture)
+{
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, picture);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
 }  // namespace
 
 Texture::Texture(SDL_Renderer* renderer, SDL_Surface* picture, std::string name)
@@ -30,9 +38,8 @@ Texture::~Texture()
 SDL_Texture* Texture::sdl() const
 {
     if (!m_picture) return m_tex;
-    m_tex = SDL_CreateTextureFromSurface(m_renderer, m_picture);
-    if (m_tex) SDL_SetTextureBlendMode(m_tex, SDL_BLENDMODE_BLEND);
-    else print_error("Falta la imagen " + m_name + ": " + SDL_GetError());
+    m_tex = upload(m_renderer, m_picture);
+    if (!m_tex) print_error("Falta la imagen " + m_name + ": " + SDL_GetError());
     SDL_FreeSurface(m_picture);
     m_picture = nullptr;
     return m_tex;
@@ -83,9 +90,8 @@ void Renderer::set_fonts(std::string regular_path, std::string bold_path)
 TexturePtr Renderer::texture_from_surface(SDL_Surface* surface)
 {
     if (!surface || !m_r) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_r, surface);
+    SDL_Texture* t = upload(m_r, surface);
     if (!t) return nullptr;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return std::make_shared<Texture>(t, surface->w, surface->h);
 }
 
