@@ -142,6 +142,24 @@ int replace_file_durably(const std::string& path, std::string_view text, const R
     return replace_file_durably(path, as_bytes(text), options);
 }
 
+bool file_holds(const std::string& path, std::string_view text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) == text.size();
+    std::string held(same ? text.size() : 0, '\0');
+    std::size_t at = 0;
+    while (same && at < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + at, held.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) same = false;
+        else at += std::size_t(n);
+    }
+    ::close(fd);
+    return same && held == text;
+}
+
 std::vector<int> replace_files_atomically(const std::vector<FileReplacement>& files)
 {
 #ifdef __linux__

@@ -56,6 +56,10 @@ using ContentsSink = std::function<bool(std::span<const std::uint8_t>)>;
 int replace_file_durably_from(const std::string& path, const std::function<bool(const ContentsSink&)>& contents,
                               const ReplaceOptions& options = {});
 
+// Whether `path` is a regular file, not a link, holding exactly `text`: a replacement by the very
+// same bytes can be left out, and the file keeps its identity and its time stamps.
+bool file_holds(const std::string& path, std::string_view text);
+
 // Makes a rename into the folder of `path` durable (flushes the folder).
 void flush_folder_of(const std::string& path);
 

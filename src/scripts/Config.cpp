@@ -76,9 +76,13 @@ engine::IniLoad Config::load(IniFile& file) const
 
 int Config::store(const IniFile& file)
 {
-    if (!m_in_memory) return file.save(m_path);
-    m_memory = file;
-    return engine::OK;
+    if (m_in_memory) {
+        m_memory = file;
+        return engine::OK;
+    }
+    // Settings that did not change leave the file as it is, so a start costs no wait for the disk.
+    if (engine::file_holds(m_path, file.to_string())) return engine::OK;
+    return file.save(m_path);
 }
 
 const std::vector<Config::Default>& Config::defaults()
