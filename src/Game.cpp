@@ -111,12 +111,9 @@ bool Game::init()
     }
 
     app.renderer().set_loader([this](const std::string& p) { return resources.read(p); });
-    if (auto icon = resources.read("icon.png"); icon && app.window()) {
-        if (SDL_Surface* s = engine::decode_image(*icon)) {
-            SDL_SetWindowIcon(app.window(), s);
-            SDL_FreeSurface(s);
-        }
-    }
+    // The window manager is given the icon once the first frame is on screen, which it does not wait for.
+    if (app.headless()) set_window_icon();
+    else app.after_first_frame([this] { set_window_icon(); });
     app.renderer().set_fonts("fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf");
     bind_lanes(app.input());
 
@@ -173,6 +170,10 @@ bool Game::init()
     functions = std::make_unique<Functions>(std::move(effects));
     audio = std::make_unique<Audio>(
         mixer, [this](const std::string& p) { return resources.read(p); }, random);
+    // The sounds come from the files present at start-up: a pack mounted later waits for their reads.
+    resources.before_next_change(audio->wait_for_files());
+    // Missing sounds are reported once the first frame is out, or when a sound is first asked for.
+    if (!app.headless()) app.after_first_frame([this] { audio->await_files(); });
 
     error_msg = overlay_layer->add<UniversalErrorMsg>(*this);
     scene_changer = overlay_layer->add<SceneChanger>([this](const std::string& name) { return replace_screen(name); },
@@ -184,6 +185,17 @@ bool Game::init()
 
     register_screens(screens);
     return true;
+}
+
+void Game::set_window_icon()
+{
+    if (m_window_icon_set || !app.window()) return;
+    auto icon = resources.read("icon.png");
+    SDL_Surface* s = icon ? engine::decode_image(*icon) : nullptr;
+    if (!s) return;
+    SDL_SetWindowIcon(app.window(), s);
+    SDL_FreeSurface(s);
+    m_window_icon_set = true;
 }
 
 int Game::replace_screen(const std::string& name)

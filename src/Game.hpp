@@ -105,4 +105,10 @@ public:
     // Writes the fullscreen setting and switches the window at once (not on Android).
     void set_fullscreen(bool on);
     bool is_android() const { return os.is_android(); }
+    // Whether the window has been given its icon; a window on screen gets it after its first frame.
+    bool window_icon_set() const { return m_window_icon_set; }
+
+private:
+    void set_window_icon();
+    bool m_window_icon_set = false;
 };

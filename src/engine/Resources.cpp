@@ -32,30 +32,46 @@ std::string mount_name(const std::string& path)
 
 Resources::~Resources() { shutdown(); }
 
+std::string& Resources::error_text() const
+{
+    thread_local std::string text;
+    return text;
+}
+
+void Resources::before_next_change(std::function<void()> wait) { m_before_change.push_back(std::move(wait)); }
+
+void Resources::finish_waits()
+{
+    auto waits = std::move(m_before_change);
+    m_before_change.clear();
+    for (auto& wait : waits) wait();
+}
+
 bool Resources::init(const char* argv0, const std::string& res_dir)
 {
     if (m_ready) shutdown();
     if (g_owner || PHYSFS_isInit()) {
-        m_error = "the resource tree is already in use";
+        error_text() = "the resource tree is already in use";
         return false;
     }
     if (!PHYSFS_init(argv0)) {
-        m_error = "cannot start PhysicsFS: " + physfs_reason();
+        error_text() = "cannot start PhysicsFS: " + physfs_reason();
         return false;
     }
     if (!PHYSFS_mount(mount_name(res_dir).c_str(), "/", 1)) {
-        m_error = "cannot mount the resources folder " + res_dir + ": " + physfs_reason();
+        error_text() = "cannot mount the resources folder " + res_dir + ": " + physfs_reason();
         PHYSFS_deinit();
         return false;
     }
     g_owner = this;
     m_ready = true;
-    m_error.clear();
+    error_text().clear();
     return true;
 }
 
 void Resources::shutdown()
 {
+    finish_waits();
     if (!m_ready) return;
     PHYSFS_deinit();
     if (g_owner == this) g_owner = nullptr;
@@ -65,24 +81,25 @@ void Resources::shutdown()
 int Resources::mount_pack(const std::string& archive_path)
 {
     if (!m_ready) {
-        m_error = "resources not initialised; cannot mount " + archive_path;
+        error_text() = "resources not initialised; cannot mount " + archive_path;
         return ERR_UNCONFIGURED;
     }
     std::error_code ec;
     if (!std::filesystem::exists(archive_path, ec)) {
-        m_error = archive_path + ": no such file";
+        error_text() = archive_path + ": no such file";
         return ERR_FILE_NOT_FOUND;
     }
+    finish_waits();
     std::string name = mount_name(archive_path);
     // Mounting an archive that is already mounted does not move it, so it is taken off first:
     // a pack downloaded again must come back on top.
     if (PHYSFS_getMountPoint(name.c_str())) PHYSFS_unmount(name.c_str());
     if (PHYSFS_mount(name.c_str(), "/", 0)) {
-        m_error.clear();
+        error_text().clear();
         return OK;
     }
     PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
-    m_error = archive_path + ": cannot mount: " + (PHYSFS_getErrorByCode(code) ? PHYSFS_getErrorByCode(code) : "");
+    error_text() = archive_path + ": cannot mount: " + (PHYSFS_getErrorByCode(code) ? PHYSFS_getErrorByCode(code) : "");
     switch (code) {
     case PHYSFS_ERR_NOT_FOUND: return ERR_FILE_NOT_FOUND;
     case PHYSFS_ERR_UNSUPPORTED: return ERR_FILE_UNRECOGNIZED;
@@ -96,8 +113,9 @@ int Resources::mount_pack(const std::string& archive_path)
 bool Resources::unmount(const std::string& archive_path)
 {
     if (!m_ready) return false;
+    finish_waits();
     if (PHYSFS_unmount(mount_name(archive_path).c_str())) return true;
-    m_error = archive_path + ": cannot unmount: " + physfs_reason();
+    error_text() = archive_path + ": cannot unmount: " + physfs_reason();
     return false;
 }
 
@@ -124,11 +142,11 @@ std::optional<std::string> Resources::normalize(std::string_view path)
 std::optional<std::string> Resources::checked(std::string_view path) const
 {
     if (!m_ready) {
-        m_error = "resources not initialised; cannot reach " + std::string(path);
+        error_text() = "resources not initialised; cannot reach " + std::string(path);
         return std::nullopt;
     }
     auto p = normalize(path);
-    if (!p) m_error = "refused resource path " + std::string(path) + " (\"..\", '\\\\' and ':' are not allowed)";
+    if (!p) error_text() = "refused resource path " + std::string(path) + " (\"..\", '\\\\' and ':' are not allowed)";
     return p;
 }
 
@@ -137,21 +155,21 @@ std::optional<std::vector<std::uint8_t>> Resources::read(std::string_view path, 
     auto p = checked(path);
     if (!p) return std::nullopt;
     if (is_directory(*p)) {
-        m_error = "res://" + *p + " is a folder, not a file";
+        error_text() = "res://" + *p + " is a folder, not a file";
         return std::nullopt;
     }
     PHYSFS_File* file = PHYSFS_openRead(p->c_str());
     if (!file) {
-        m_error = "res://" + *p + ": " + physfs_reason();
+        error_text() = "res://" + *p + ": " + physfs_reason();
         return std::nullopt;
     }
     std::vector<std::uint8_t> data;
     PHYSFS_sint64 length = PHYSFS_fileLength(file);
     if (length > 0 && static_cast<std::uint64_t>(length) > max_bytes) {
         PHYSFS_close(file);
-        m_error = "res://" + *p + ": " + std::to_string(length) + " bytes, over the limit of " +
+        error_text() = "res://" + *p + ": " + std::to_string(length) + " bytes, over the limit of " +
             std::to_string(max_bytes) + " bytes for one resource; not read";
-        print_error("Resources: " + m_error);
+        print_error("Resources: " + error_text());
         return std::nullopt;
     }
     if (length > 0) data.reserve(static_cast<std::size_t>(length));
@@ -160,15 +178,15 @@ std::optional<std::vector<std::uint8_t>> Resources::read(std::string_view path, 
     for (;;) {
         PHYSFS_sint64 n = PHYSFS_readBytes(file, buf, sizeof buf);
         if (n < 0) {
-            m_error = "res://" + *p + ": read failed: " + physfs_reason();
+            error_text() = "res://" + *p + ": read failed: " + physfs_reason();
             PHYSFS_close(file);
             return std::nullopt;
         }
         if (n == 0) break;
         if (data.size() + static_cast<std::size_t>(n) > max_bytes) {
-            m_error = "res://" + *p + ": over the limit of " + std::to_string(max_bytes) +
+            error_text() = "res://" + *p + ": over the limit of " + std::to_string(max_bytes) +
                 " bytes for one resource; not read";
-            print_error("Resources: " + m_error);
+            print_error("Resources: " + error_text());
             PHYSFS_close(file);
             return std::nullopt;
         }
@@ -177,7 +195,7 @@ std::optional<std::vector<std::uint8_t>> Resources::read(std::string_view path, 
     bool damaged = !PHYSFS_eof(file);
     PHYSFS_close(file);
     if (damaged) {
-        m_error = "res://" + *p + ": read failed: " + physfs_reason();
+        error_text() = "res://" + *p + ": read failed: " + physfs_reason();
         return std::nullopt;
     }
     return data;

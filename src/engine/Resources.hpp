@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +49,13 @@ public:
     // or "res://assets/x.wav (not found)".
     std::string real_path_hint(std::string_view path) const;
 
-    // Why the last failing call failed, naming the path.
-    const std::string& last_error() const { return m_error; }
+    // Why the last failing call on the calling thread failed, naming the path. Each thread has its
+    // own, so a worker reading files does not change what the main thread is told.
+    const std::string& last_error() const { return error_text(); }
+
+    // Runs `wait` once, before the next mount or unmount changes the tree: for reads that must
+    // still see the tree as it is now while they finish on another thread.
+    void before_next_change(std::function<void()> wait);
 
     // The tree path for `path`: prefixes stripped, empty and "." parts dropped; none for ".." parts,
     // backslashes, colons or control characters.
@@ -57,9 +63,11 @@ public:
 
 private:
     std::optional<std::string> checked(std::string_view path) const;
+    std::string& error_text() const;
+    void finish_waits();
 
     bool m_ready = false;
-    mutable std::string m_error;
+    std::vector<std::function<void()>> m_before_change;
 };
 
 }  // namespace engine

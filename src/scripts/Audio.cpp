@@ -49,34 +49,43 @@ std::string Audio::bus_of_cue(const std::string& cue)
     return "Effects";
 }
 
-std::optional<Audio::CueFile> Audio::read_cue(const std::string& base, bool loop)
+std::optional<Audio::CueFile> Audio::read_cue(const Loader& loader, const std::string& base, bool loop,
+                                              std::vector<std::string>& errors)
 {
     for (const char* ext : {".wav", ".ogg"}) {
-        auto bytes = m_loader ? m_loader(base + ext) : std::nullopt;
+        auto bytes = loader ? loader(base + ext) : std::nullopt;
         if (bytes) return CueFile{base + ext, std::move(*bytes), std::string(ext) == ".wav", loop};
     }
-    engine::print_error("Falta el sonido " + base);
+    errors.push_back("Falta el sonido " + base);
     return std::nullopt;
 }
 
-std::shared_ptr<engine::AudioStream> Audio::load_stream(const std::string& base, bool loop)
+Audio::DecodedCues Audio::load(Loader loader, std::promise<ReadFiles> read, const std::atomic<bool>& stop)
 {
-    auto file = read_cue(base, loop);
-    if (!file) return nullptr;
-    std::string error;
-    // Music streams as it plays; only the cues are decoded whole.
-    auto s = file->wav ? engine::AudioStream::from_wav(file->bytes, loop, &error)
-                       : engine::AudioStream::from_ogg_vorbis(std::move(file->bytes), loop, &error);
-    if (!s) engine::print_error("No se pudo leer " + file->path + ": " + error);
-    return s;
-}
-
-Audio::DecodedCues Audio::decode_cues(std::vector<std::optional<CueFile>> files, const std::atomic<bool>& stop)
-{
-    DecodedCues out;
-    for (const auto& f : files) {
+    const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+    ReadFiles files;
+    std::vector<std::optional<CueFile>> cues;
+    for (const auto& cue : cue_names())
+        cues.push_back(stopped() ? std::nullopt
+                                 : read_cue(loader, "assets/sfx/" + cue, cue == "pad_sustain", files.errors));
+    for (const auto& t : bgm_tracks()) {
+        auto file = stopped() ? std::nullopt : read_cue(loader, "assets/bgm/" + t, true, files.errors);
         std::shared_ptr<engine::AudioStream> s;
-        if (f && !stop.load(std::memory_order_relaxed)) {
+        if (file) {
+            std::string error;
+            // Music streams as it plays; only the cues are decoded whole.
+            s = file->wav ? engine::AudioStream::from_wav(file->bytes, true, &error)
+                          : engine::AudioStream::from_ogg_vorbis(std::move(file->bytes), true, &error);
+            if (!s) files.errors.push_back("No se pudo leer " + file->path + ": " + error);
+        }
+        files.bgm.push_back(std::move(s));
+    }
+    read.set_value(std::move(files));
+
+    DecodedCues out;
+    for (const auto& f : cues) {
+        std::shared_ptr<engine::AudioStream> s;
+        if (f && !stopped()) {
             std::string error;
             // Cues are decoded whole so that many of them cost almost nothing to mix.
             s = f->wav ? engine::AudioStream::from_wav(f->bytes, f->loop, &error)
@@ -88,25 +97,35 @@ Audio::DecodedCues Audio::decode_cues(std::vector<std::optional<CueFile>> files,
     return out;
 }
 
-Audio::Audio(engine::Mixer& mixer, Loader loader, engine::Random& random)
-    : m_mixer(mixer), m_random(random), m_loader(std::move(loader))
+Audio::Audio(engine::Mixer& mixer, Loader loader, engine::Random& random) : m_mixer(mixer), m_random(random)
 {
-    // The files are read here, on the main thread, so the resources they come from are those of
-    // start-up whatever is mounted later; only the decoding moves off it.
-    std::vector<std::optional<CueFile>> files;
-    for (const auto& cue : cue_names()) {
+    for (const auto& cue : cue_names())
         m_cues.emplace(cue, std::make_unique<engine::AudioPlayer>(m_mixer, bus_of_cue(cue)));
-        files.push_back(read_cue("assets/sfx/" + cue, cue == "pad_sustain"));
-    }
-    m_decoding = std::async(std::launch::async, decode_cues, std::move(files), std::cref(m_stop_decoding));
-    for (const auto& t : bgm_tracks()) m_bgm.push_back(load_stream("assets/bgm/" + t, true));
+    std::promise<ReadFiles> read;
+    m_files = read.get_future().share();
+    m_decoding = std::async(std::launch::async, load, std::move(loader), std::move(read), std::cref(m_stop_decoding));
     m_music = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
     m_preview = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
+}
+
+std::function<void()> Audio::wait_for_files() const
+{
+    return [files = m_files] { files.wait(); };
+}
+
+void Audio::await_files()
+{
+    if (m_files_taken) return;
+    m_files_taken = true;
+    const ReadFiles& files = m_files.get();
+    for (const std::string& e : files.errors) engine::print_error(e);
+    m_bgm = files.bgm;
 }
 
 void Audio::await_cues()
 {
     if (!m_decoding.valid()) return;
+    await_files();
     DecodedCues decoded = m_decoding.get();
     for (const std::string& e : decoded.errors) engine::print_error(e);
     std::size_t i = 0;
@@ -137,6 +156,7 @@ bool Audio::is_sfx_playing(const std::string& name) const
 
 void Audio::play_random_bgm()
 {
+    await_files();
     const int index = int(m_random.index("menu_music", 3));
     if (m_music->is_playing()) return;
     m_bgm_index = index;

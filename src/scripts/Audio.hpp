@@ -27,11 +27,18 @@ public:
     // The bus a cue plays on: live hits and pads, skills, or the interface.
     static std::string bus_of_cue(const std::string& cue);
 
-    // Reads every cue and the three menu tracks once; missing files are reported once here. The cues
-    // are decoded on a worker thread, so start-up does not wait for them; the first cue played waits
-    // for the rest if they are not ready yet. The menu track is drawn from the run's random source.
+    // Reads every cue and the three menu tracks once, then decodes the cues, all on a worker thread
+    // so start-up does not wait for them; the first cue or track played waits for what it needs.
+    // Missing or unreadable files are reported once, on the calling thread, when the files are
+    // taken over. The menu track is drawn from the run's random source.
     Audio(engine::Mixer& mixer, Loader loader, engine::Random& random);
     ~Audio();
+
+    // Waits until every file has been read; callable from anywhere, also after the service is gone.
+    // The files then come from whatever the loader offered at start-up, whatever changes after.
+    std::function<void()> wait_for_files() const;
+    // Takes over the files read (and reports the missing ones), waiting for them if need be.
+    void await_files();
 
     void play_sfx(const std::string& name);
     void stop_sfx(const std::string& name);
@@ -62,17 +69,21 @@ private:
         std::vector<std::shared_ptr<engine::AudioStream>> streams;  // in the order of cue_names()
         std::vector<std::string> errors;
     };
+    struct ReadFiles {
+        std::vector<std::shared_ptr<engine::AudioStream>> bgm;  // in the order of bgm_tracks()
+        std::vector<std::string> errors;
+    };
 
-    std::shared_ptr<engine::AudioStream> load_stream(const std::string& base_path, bool loop);
-    std::optional<CueFile> read_cue(const std::string& base_path, bool loop);
-    // Stops early, leaving the rest undecoded, once `stop` is set.
-    static DecodedCues decode_cues(std::vector<std::optional<CueFile>> files, const std::atomic<bool>& stop);
+    static std::optional<CueFile> read_cue(const Loader& loader, const std::string& base_path, bool loop,
+                                           std::vector<std::string>& errors);
+    // The worker: reads every file, hands the tracks over through `read`, then decodes the cues.
+    // Stops early, leaving the rest unread or undecoded, once `stop` is set.
+    static DecodedCues load(Loader loader, std::promise<ReadFiles> read, const std::atomic<bool>& stop);
     // Hands the decoded cues to their players, once.
     void await_cues();
 
     engine::Mixer& m_mixer;
     engine::Random& m_random;
-    Loader m_loader;
     std::map<std::string, std::unique_ptr<engine::AudioPlayer>> m_cues;
     std::vector<std::shared_ptr<engine::AudioStream>> m_bgm;
     std::unique_ptr<engine::AudioPlayer> m_music;
@@ -81,5 +92,7 @@ private:
     int m_bgm_index = -1;
     // A run that ends before every cue is decoded does not wait for the rest.
     std::atomic<bool> m_stop_decoding{false};
+    std::shared_future<ReadFiles> m_files;
+    bool m_files_taken = false;
     std::future<DecodedCues> m_decoding;
 };
