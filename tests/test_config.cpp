@@ -9,10 +9,18 @@
 #include <cmath>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using test_support::GameFixture;
 
 namespace {
 std::string cfg_path(const std::filesystem::path& dir) { return (dir / "config" / "settings.cfg").string(); }
+// Which file sits at the path: every write of the settings replaces the file by a new one.
+ino_t inode_of(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 void write_file(const std::string& path, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -196,4 +204,39 @@ TEST(ConfigWithoutDataFolder, NothingIsWrittenInTheRootFolder)
     EXPECT_EQ(cfg.get_string("controls", "layout"), "key");
     EXPECT_FALSE(std::filesystem::exists(root_file, ec));
     engine::set_console_sink({});
+}
+
+TEST_F(ConfigTest, SettingsThatDidNotChangeAreNotWrittenAgainAndChangedOnesAre)
+{
+    boot();
+    const std::string path = cfg_path(dir);
+    const ino_t first = inode_of(path);
+    ASSERT_NE(first, 0u);
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // A second start finds every key in place: the file stays the one the first start wrote.
+    game.reset();
+    app.reset();
+    boot();
+    EXPECT_EQ(inode_of(path), first);
+    // A setting set to the value it has leaves the file as it is.
+    EXPECT_EQ(game->config->set_conf_value("live", "stage_alpha", 0.55), engine::OK);
+    EXPECT_EQ(inode_of(path), first);
+    // A changed setting is written, by replacing the file whole.
+    EXPECT_EQ(game->config->set_conf_value("live", "stage_alpha", 0.25), engine::OK);
+    EXPECT_NE(inode_of(path), first);
+    EXPECT_DOUBLE_EQ(game->config->get_real("live", "stage_alpha"), 0.25);
+    // A start that has a key to add writes the file again.
+    write_file(path, text.substr(0, text.find("[video]")));
+    const ino_t cut = inode_of(path);
+    game.reset();
+    app.reset();
+    boot();
+    EXPECT_NE(inode_of(path), cut);
+    engine::IniFile f;
+    ASSERT_EQ(f.load(path).error, engine::OK);
+    EXPECT_TRUE(f.get_bool("video", "fullscreen"));
 }

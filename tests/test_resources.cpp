@@ -1,13 +1,20 @@
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
+#include "engine/Random.hpp"
 #include "engine/Resources.hpp"
+#include "engine/audio/Mixer.hpp"
+#include "scripts/Audio.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -349,3 +356,52 @@ TEST(Resources, OneOwnerOfTheTreeAtATime)
 }
 
 }  // namespace
+
+TEST_F(ResourceTree, EachThreadIsToldWhyItsOwnLastCallFailed)
+{
+    EXPECT_FALSE(m_res.read("assets/sfx/none.wav"));
+    std::string worker_error;
+    std::thread([&] {
+        EXPECT_FALSE(m_res.read("assets/other_missing.png"));
+        worker_error = m_res.last_error();
+    }).join();
+    EXPECT_NE(worker_error.find("other_missing.png"), std::string::npos) << worker_error;
+    EXPECT_NE(m_res.last_error().find("assets/sfx/none.wav"), std::string::npos) << m_res.last_error();
+}
+
+// The sound service reads its files on a worker thread; a pack mounted while it reads waits for
+// the reads, so every sound comes from the files that were there at start-up.
+TEST_F(ResourceTree, SoundsReadAtStartUpComeFromTheFilesPresentEvenWhenAPackIsMountedMeanwhile)
+{
+    write("data.zip", make_zip({{"assets/sfx/alert.wav", "pack alert"}, {"assets/sfx/text_bip.wav", "pack bip"}}));
+    std::mutex m;
+    std::vector<std::string> origins;
+    bool first = true;
+    auto loader = [&](const std::string& p) {
+        {
+            std::lock_guard lock(m);
+            // The first read is slow, so the mount below comes while the rest are still to be read.
+            if (std::exchange(first, false)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            origins.push_back(m_res.real_path_hint(p));
+        }
+        return m_res.read(p);
+    };
+    engine::Mixer mixer;
+    mixer.open_virtual(48000);
+    engine::Random random(1);
+    engine::set_console_sink([](std::string_view) {});  // most cue files are missing here
+    Audio audio(mixer, loader, random);
+    m_res.before_next_change(audio.wait_for_files());
+    ASSERT_EQ(m_res.mount_pack(path("data.zip")), engine::OK) << m_res.last_error();
+    {
+        std::lock_guard lock(m);
+        // Every cue and track was asked for (as .wav, and as .ogg when there was no .wav) before the mount.
+        EXPECT_GE(origins.size(), Audio::cue_names().size() + Audio::bgm_tracks().size());
+        for (const auto& o : origins) EXPECT_EQ(o.find("data.zip"), std::string::npos) << o;
+        EXPECT_NE(std::find(origins.begin(), origins.end(), path("res") + "/assets/sfx/alert.wav"), origins.end());
+    }
+    audio.await_files();
+    engine::set_console_sink({});
+    // The pack itself is in place for everything read from now on.
+    EXPECT_EQ(m_res.real_path_hint("assets/sfx/alert.wav"), path("data.zip") + "/assets/sfx/alert.wav");
+}

@@ -653,3 +653,30 @@ TEST(DataPackText, WholeMegabytesOfTheBytesReceived)
 }
 
 #endif
+
+// A window on screen is given its icon once its first frame is out, which the window manager's
+// handling of it does not hold up; a hidden window of a headless run gets it at start.
+TEST_F(GameFixture, TheWindowGetsItsIconAfterItsFirstFrame)
+{
+    boot();
+    EXPECT_TRUE(game->window_icon_set());
+    game.reset();
+    app.reset();
+
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::AppOptions ao;
+    ao.software_renderer = true;
+    ao.fps = 240;
+    app = std::make_unique<engine::App>(ao);
+    ASSERT_TRUE(app->init());
+    GameOptions go;
+    go.config_dir_override = (dir / "config").string();
+    go.documents_override = (dir / "Documents").string();
+    go.locale_override = "en_US";
+    game = std::make_unique<Game>(*app, go);
+    ASSERT_TRUE(game->init());
+    EXPECT_FALSE(game->window_icon_set());
+    app->step_frame();
+    EXPECT_TRUE(game->window_icon_set());
+}
