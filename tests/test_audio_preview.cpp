@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace fx = audio_fixtures;
 
@@ -78,5 +80,40 @@ TEST(AudioPreview, TheSameSongsPreviewGoesOnWhateverStreamObjectCarriesIt)
         if (c.goes_on) {
             EXPECT_EQ(audio.preview_stream().get(), stream.get());
         }
+    }
+}
+
+// The cues wait to be decoded until the run lets them (after its first frame), but a cue asked
+// for before then still sounds, and so does a menu track, each from the files read at start-up.
+TEST(AudioCues, ACueAskedForBeforeTheDecodingIsLetStartStillSounds)
+{
+    const auto wav = fx::WavBuilder().fmt(1, 48000, 16).data16(fx::sine_pcm16(4800, 48000, 1)).bytes();
+    const auto ogg = tone_bytes(330.0);
+    struct Case {
+        const char* name;
+        bool let_start;
+    };
+    for (const Case c : {Case{"never let start", false}, Case{"let start first", true}}) {
+        SCOPED_TRACE(c.name);
+        engine::Mixer mixer;
+        mixer.open_virtual(48000);
+        engine::Random random(1);
+        engine::set_console_sink([](std::string_view) {});  // only a few of the files are here
+        Audio audio(
+            mixer,
+            [&](const std::string& p) -> std::optional<std::vector<std::uint8_t>> {
+                if (p == "assets/sfx/alert.wav" || p == "assets/sfx/pad_sustain.wav") return wav;
+                if (p.rfind("assets/bgm/", 0) == 0 && p.ends_with(".ogg")) return ogg;
+                return std::nullopt;
+            },
+            random);
+        if (c.let_start) audio.start_decoding();
+        audio.play_sfx("alert");
+        EXPECT_TRUE(audio.is_sfx_playing("alert"));
+        audio.play_sfx("btn_back");  // no file: nothing plays, nothing breaks
+        EXPECT_FALSE(audio.is_sfx_playing("btn_back"));
+        audio.play_random_bgm();
+        EXPECT_TRUE(audio.bgm_playing());
+        engine::set_console_sink({});
     }
 }

@@ -60,9 +60,9 @@ std::optional<Audio::CueFile> Audio::read_cue(const Loader& loader, const std::s
     return std::nullopt;
 }
 
-Audio::DecodedCues Audio::load(Loader loader, std::promise<ReadFiles> read, const std::atomic<bool>& stop)
+Audio::DecodedCues Audio::load(Loader loader, std::promise<ReadFiles> read, std::shared_ptr<Gate> gate)
 {
-    const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+    const auto stopped = [&] { return gate->stop.load(std::memory_order_relaxed); };
     ReadFiles files;
     std::vector<std::optional<CueFile>> cues;
     for (const auto& cue : cue_names())
@@ -81,6 +81,10 @@ Audio::DecodedCues Audio::load(Loader loader, std::promise<ReadFiles> read, cons
         files.bgm.push_back(std::move(s));
     }
     read.set_value(std::move(files));
+    {
+        std::unique_lock lock(gate->m);
+        gate->opened.wait(lock, [&] { return gate->open || stopped(); });
+    }
 
     DecodedCues out;
     for (const auto& f : cues) {
@@ -103,7 +107,7 @@ Audio::Audio(engine::Mixer& mixer, Loader loader, engine::Random& random) : m_mi
         m_cues.emplace(cue, std::make_unique<engine::AudioPlayer>(m_mixer, bus_of_cue(cue)));
     std::promise<ReadFiles> read;
     m_files = read.get_future().share();
-    m_decoding = std::async(std::launch::async, load, std::move(loader), std::move(read), std::cref(m_stop_decoding));
+    m_decoding = std::async(std::launch::async, load, std::move(loader), std::move(read), m_gate);
     m_music = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
     m_preview = std::make_unique<engine::AudioPlayer>(m_mixer, "Music");
 }
@@ -122,17 +126,34 @@ void Audio::await_files()
     m_bgm = files.bgm;
 }
 
+void Audio::start_decoding()
+{
+    {
+        std::lock_guard lock(m_gate->m);
+        m_gate->open = true;
+    }
+    m_gate->opened.notify_all();
+}
+
 void Audio::await_cues()
 {
     if (!m_decoding.valid()) return;
     await_files();
+    start_decoding();
     DecodedCues decoded = m_decoding.get();
     for (const std::string& e : decoded.errors) engine::print_error(e);
     std::size_t i = 0;
     for (const auto& cue : cue_names()) m_cues.at(cue)->set_stream(std::move(decoded.streams[i++]));
 }
 
-Audio::~Audio() { m_stop_decoding = true; }
+Audio::~Audio()
+{
+    {
+        std::lock_guard lock(m_gate->m);
+        m_gate->stop = true;
+    }
+    m_gate->opened.notify_all();
+}
 
 void Audio::play_sfx(const std::string& name)
 {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,12 +29,17 @@ public:
     // The bus a cue plays on: live hits and pads, skills, or the interface.
     static std::string bus_of_cue(const std::string& cue);
 
-    // Reads every cue and the three menu tracks once, then decodes the cues, all on a worker thread
-    // so start-up does not wait for them; the first cue or track played waits for what it needs.
-    // Missing or unreadable files are reported once, on the calling thread, when the files are
-    // taken over. The menu track is drawn from the run's random source.
+    // Reads every cue and the three menu tracks once on a worker thread, so start-up does not wait
+    // for them; the same worker decodes the cues once start_decoding() lets it, or when a cue is
+    // first played, which then waits for what it needs. Missing or unreadable files are reported
+    // once, on the calling thread, when the files are taken over. The menu track is drawn from the
+    // run's random source.
     Audio(engine::Mixer& mixer, Loader loader, engine::Random& random);
     ~Audio();
+
+    // Lets the worker decode the cues once it has read the files (a windowed run: after its first
+    // frame, so the decoding does not compete with it).
+    void start_decoding();
 
     // Waits until every file has been read; callable from anywhere, also after the service is gone.
     // The files then come from whatever the loader offered at start-up, whatever changes after.
@@ -76,9 +83,16 @@ private:
 
     static std::optional<CueFile> read_cue(const Loader& loader, const std::string& base_path, bool loop,
                                            std::vector<std::string>& errors);
-    // The worker: reads every file, hands the tracks over through `read`, then decodes the cues.
-    // Stops early, leaving the rest unread or undecoded, once `stop` is set.
-    static DecodedCues load(Loader loader, std::promise<ReadFiles> read, const std::atomic<bool>& stop);
+    // When the worker may decode, or must stop early, leaving the rest unread or undecoded.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<bool> stop{false};
+    };
+    // The worker: reads every file, hands the tracks over through `read`, then decodes the cues
+    // once the gate opens.
+    static DecodedCues load(Loader loader, std::promise<ReadFiles> read, std::shared_ptr<Gate> gate);
     // Hands the decoded cues to their players, once.
     void await_cues();
 
@@ -91,7 +105,7 @@ private:
     std::string m_preview_song;
     int m_bgm_index = -1;
     // A run that ends before every cue is decoded does not wait for the rest.
-    std::atomic<bool> m_stop_decoding{false};
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
     std::shared_future<ReadFiles> m_files;
     bool m_files_taken = false;
     std::future<DecodedCues> m_decoding;
