@@ -172,16 +172,11 @@ bool Game::init()
         mixer, [this](const std::string& p) { return resources.read(p); }, random);
     // The sounds come from the files present at start-up: a pack mounted later waits for their reads.
     resources.before_next_change(audio->wait_for_files());
-    // Missing sounds are reported, and the cues decoded, once the first frame is out (or when a cue
-    // is first asked for).
-    if (app.headless()) {
-        audio->start_decoding();
-    } else {
-        app.after_first_frame([this] {
-            audio->await_files();
-            audio->start_decoding();
-        });
-    }
+    // The sounds are read and decoded once the first frame is out (or when one is first asked for),
+    // and missing ones are reported in the first frame after the reads.
+    if (app.headless()) audio->start_decoding();
+    else app.after_first_frame([this] { audio->start_decoding(); });
+    app.add_step(FrameStep::Audio, [this](double) { audio->take_files_if_read(); });
 
     error_msg = overlay_layer->add<UniversalErrorMsg>(*this);
     scene_changer = overlay_layer->add<SceneChanger>([this](const std::string& name) { return replace_screen(name); },

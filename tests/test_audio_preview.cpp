@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fx = audio_fixtures;
@@ -116,4 +119,28 @@ TEST(AudioCues, ACueAskedForBeforeTheDecodingIsLetStartStillSounds)
         EXPECT_TRUE(audio.bgm_playing());
         engine::set_console_sink({});
     }
+}
+
+// A windowed run lets the reads start once its first frame is out: until then nothing is read.
+TEST(AudioCues, NothingIsReadUntilTheRunLetsTheReadsStart)
+{
+    engine::Mixer mixer;
+    mixer.open_virtual(48000);
+    engine::Random random(1);
+    std::atomic<int> reads{0};
+    engine::set_console_sink([](std::string_view) {});
+    Audio audio(
+        mixer,
+        [&](const std::string&) -> std::optional<std::vector<std::uint8_t>> {
+            ++reads;
+            return std::nullopt;
+        },
+        random);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(reads.load(), 0);
+    audio.start_reading();
+    audio.wait_for_files()();
+    // Each cue and track was looked for as .wav and as .ogg.
+    EXPECT_EQ(reads.load(), int(2 * (Audio::cue_names().size() + Audio::bgm_tracks().size())));
+    engine::set_console_sink({});
 }

@@ -6,6 +6,8 @@
 #include "engine/audio/AudioStream.hpp"
 #include "engine/audio/Mixer.hpp"
 
+#include <chrono>
+
 const std::vector<std::string>& Audio::cue_names()
 {
     static const std::vector<std::string> names = {
@@ -60,9 +62,26 @@ std::optional<Audio::CueFile> Audio::read_cue(const Loader& loader, const std::s
     return std::nullopt;
 }
 
+void Audio::Gate::let(bool Gate::*step)
+{
+    {
+        std::lock_guard lock(m);
+        this->*step = true;
+    }
+    opened.notify_all();
+}
+
+bool Audio::Gate::wait_for(bool Gate::*step)
+{
+    std::unique_lock lock(m);
+    opened.wait(lock, [&] { return this->*step || stop.load(); });
+    return !stop.load();
+}
+
 Audio::DecodedCues Audio::load(Loader loader, std::promise<ReadFiles> read, std::shared_ptr<Gate> gate)
 {
     const auto stopped = [&] { return gate->stop.load(std::memory_order_relaxed); };
+    gate->wait_for(&Gate::read);
     ReadFiles files;
     std::vector<std::optional<CueFile>> cues;
     for (const auto& cue : cue_names())
@@ -81,10 +100,7 @@ Audio::DecodedCues Audio::load(Loader loader, std::promise<ReadFiles> read, std:
         files.bgm.push_back(std::move(s));
     }
     read.set_value(std::move(files));
-    {
-        std::unique_lock lock(gate->m);
-        gate->opened.wait(lock, [&] { return gate->open || stopped(); });
-    }
+    gate->wait_for(&Gate::decode);
 
     DecodedCues out;
     for (const auto& f : cues) {
@@ -114,13 +130,24 @@ Audio::Audio(engine::Mixer& mixer, Loader loader, engine::Random& random) : m_mi
 
 std::function<void()> Audio::wait_for_files() const
 {
-    return [files = m_files] { files.wait(); };
+    return [gate = m_gate, files = m_files] {
+        gate->let(&Gate::read);
+        files.wait();
+    };
 }
+
+void Audio::take_files_if_read()
+{
+    if (!m_files_taken && m_files.wait_for(std::chrono::seconds(0)) == std::future_status::ready) await_files();
+}
+
+void Audio::start_reading() { m_gate->let(&Gate::read); }
 
 void Audio::await_files()
 {
     if (m_files_taken) return;
     m_files_taken = true;
+    start_reading();
     const ReadFiles& files = m_files.get();
     for (const std::string& e : files.errors) engine::print_error(e);
     m_bgm = files.bgm;
@@ -128,11 +155,8 @@ void Audio::await_files()
 
 void Audio::start_decoding()
 {
-    {
-        std::lock_guard lock(m_gate->m);
-        m_gate->open = true;
-    }
-    m_gate->opened.notify_all();
+    m_gate->let(&Gate::read);
+    m_gate->let(&Gate::decode);
 }
 
 void Audio::await_cues()

@@ -29,23 +29,28 @@ public:
     // The bus a cue plays on: live hits and pads, skills, or the interface.
     static std::string bus_of_cue(const std::string& cue);
 
-    // Reads every cue and the three menu tracks once on a worker thread, so start-up does not wait
-    // for them; the same worker decodes the cues once start_decoding() lets it, or when a cue is
-    // first played, which then waits for what it needs. Missing or unreadable files are reported
-    // once, on the calling thread, when the files are taken over. The menu track is drawn from the
-    // run's random source.
+    // Reads every cue and the three menu tracks once on a worker thread, then decodes the cues
+    // there, each step once the run lets it (start_reading(), start_decoding()) or something needs
+    // it: a cue or track played waits for what it needs, a pack mounted through wait_for_files()
+    // waits for the reads. Missing or unreadable files are reported once, on the calling thread,
+    // when the files are taken over. The menu track is drawn from the run's random source.
     Audio(engine::Mixer& mixer, Loader loader, engine::Random& random);
     ~Audio();
 
-    // Lets the worker decode the cues once it has read the files (a windowed run: after its first
-    // frame, so the decoding does not compete with it).
+    // Lets the worker read the files (a windowed run: after its first frame, so the work does not
+    // compete with it).
+    void start_reading();
+    // Lets the worker decode the cues once it has read the files; reading is let start too.
     void start_decoding();
 
-    // Waits until every file has been read; callable from anywhere, also after the service is gone.
-    // The files then come from whatever the loader offered at start-up, whatever changes after.
+    // Lets the reads start and waits until every file has been read; callable from anywhere, also
+    // after the service is gone. Called before a change of what the loader offers, the files come
+    // from what it offered before it.
     std::function<void()> wait_for_files() const;
     // Takes over the files read (and reports the missing ones), waiting for them if need be.
     void await_files();
+    // The same when the files have been read by now; never waits.
+    void take_files_if_read();
 
     void play_sfx(const std::string& name);
     void stop_sfx(const std::string& name);
@@ -83,15 +88,20 @@ private:
 
     static std::optional<CueFile> read_cue(const Loader& loader, const std::string& base_path, bool loop,
                                            std::vector<std::string>& errors);
-    // When the worker may decode, or must stop early, leaving the rest unread or undecoded.
+    // When the worker may read and decode, or must stop early, leaving the rest unread or undecoded.
     struct Gate {
         std::mutex m;
         std::condition_variable opened;
-        bool open = false;
+        bool read = false;
+        bool decode = false;
         std::atomic<bool> stop{false};
+
+        void let(bool Gate::*step);
+        // False when the worker is to stop instead.
+        bool wait_for(bool Gate::*step);
     };
-    // The worker: reads every file, hands the tracks over through `read`, then decodes the cues
-    // once the gate opens.
+    // The worker: reads every file, hands the tracks over through `read`, then decodes the cues,
+    // each once the gate lets it.
     static DecodedCues load(Loader loader, std::promise<ReadFiles> read, std::shared_ptr<Gate> gate);
     // Hands the decoded cues to their players, once.
     void await_cues();
