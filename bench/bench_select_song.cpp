@@ -88,7 +88,12 @@ Library& library(int count)
 }
 
 // Bytes allocated and not freed: what the game holds, whatever the C library keeps for reuse.
-double heap_in_use() { return double(mallinfo2().uordblks); }
+// Large blocks are mapped on their own and counted apart from the heap's, so both are added.
+double heap_in_use()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
 
 // From asking for song selection to its first frame; `cold`: without the song cache an earlier
 // visit left, as on the first visit after the songs were added.

@@ -99,8 +99,12 @@ void BM_BuildCatalog(benchmark::State& state)
 }
 BENCHMARK(BM_BuildCatalog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Bytes allocated and not freed.
-double heap_in_use() { return double(mallinfo2().uordblks); }
+// Bytes allocated and not freed; large blocks are mapped on their own and counted apart.
+double heap_in_use()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
 
 // The first letter typed, which folds every song's texts for the search, and the bytes a song the
 // catalog holds beside the shared listings: once made, after that first search, after a sort by name.
