@@ -2,7 +2,8 @@
 // drawn frame with 100,000 song folders beside the same with an empty songs folder (the save
 // already holding the songs' records and the song cache left by a visit, as on every visit after the
 // first; a fresh game each time), the same without the song cache, the memory the listed songs hold, and one frame of the list while it scrolls, with 100,000 songs
-// and with 10.
+// and with 10. The memory is told twice: all that opening the list adds, and what the screen holds
+// beside what the scan made.
 #include "../tests/support/SongFolderBuilder.hpp"
 #include "Game.hpp"
 #include "HeadlessGame.hpp"
@@ -12,6 +13,7 @@
 #include "screens/SelectSongScr.hpp"
 #include "scripts/SaveData.hpp"
 #include "scripts/SongCache.hpp"
+#include "scripts/SongDB.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +88,12 @@ Library& library(int count)
 }
 
 // Bytes allocated and not freed: what the game holds, whatever the C library keeps for reuse.
-double heap_in_use() { return double(mallinfo2().uordblks); }
+// Large blocks are mapped on their own and counted apart from the heap's, so both are added.
+double heap_in_use()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
 
 // From asking for song selection to its first frame; `cold`: without the song cache an earlier
 // visit left, as on the first visit after the songs were added.
@@ -111,7 +118,7 @@ void open_to_first_frame(benchmark::State& state, bool cold)
         state.PauseTiming();
         held = heap_in_use() - before;
         auto* screen = dynamic_cast<SelectSongScr*>(run.game->current_screen());
-        if (!screen || int(screen->song_ids().size()) != count) state.SkipWithError("songs missing from the list");
+        if (!screen || int(screen->song_count()) != count) state.SkipWithError("songs missing from the list");
         if (screen && screen->skipped_button_shown()) state.SkipWithError("folders were reported");
         run = {};
         state.ResumeTiming();
@@ -121,7 +128,28 @@ void open_to_first_frame(benchmark::State& state, bool cold)
     state.counters["list_MB"] = held / (1024 * 1024);
     if (count > 0) state.counters["list_B_per_song"] = held / count;
 }
-void BM_OpenSelectSongToFirstFrame(benchmark::State& state) { open_to_first_frame(state, false); }
+// What the screen itself holds for its list, beyond the scan table and the listings the scan left:
+// the set is scanned first, so opening the screen only reads what the scan made.
+double screen_bytes(int count)
+{
+    Run run = boot(library(count).home.path());
+    if (!run.game) return 0;
+    SongDB db(run.game->vars, &run.game->resources, &run.game->os, &run.app->renderer());
+    db.set_translation(&run.game->translation);
+    db.read_songs(run.game->vars.current_mode);
+    const double before = heap_in_use();
+    run.game->replace_screen("SelectSongScr");
+    run.app->step_frame();
+    return heap_in_use() - before;
+}
+
+void BM_OpenSelectSongToFirstFrame(benchmark::State& state)
+{
+    open_to_first_frame(state, false);
+    const int count = int(state.range(0));
+    // Per song: beside the same screen over 10 songs, so what any list holds is left out.
+    if (count > 10) state.counters["screen_B_per_song"] = (screen_bytes(count) - screen_bytes(10)) / (count - 10);
+}
 void BM_OpenSelectSongColdCache(benchmark::State& state) { open_to_first_frame(state, true); }
 BENCHMARK(BM_OpenSelectSongToFirstFrame)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSelectSongColdCache)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,41 @@ void BM_BuildCatalog(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildCatalog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Bytes allocated and not freed; large blocks are mapped on their own and counted apart.
+double heap_in_use()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
+
+// The first letter typed, which folds every song's texts for the search, and the bytes a song the
+// catalog holds beside the shared listings: once made, after that first search, after a sort by name.
+void BM_FirstSearch(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const auto songs = std::make_shared<const std::vector<SongListing>>(listing(count));
+    double made = 0, searched = 0, sorted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double base = heap_in_use();
+        auto catalog = std::make_unique<SongCatalog>(songs);
+        made = heap_in_use() - base;
+        state.ResumeTiming();
+        catalog->set_query("c");
+        benchmark::DoNotOptimize(catalog->shown().data());
+        state.PauseTiming();
+        searched = heap_in_use() - base;
+        catalog->set_sort(SongSort::Name, 2);
+        sorted = heap_in_use() - base;
+        catalog.reset();
+        state.ResumeTiming();
+    }
+    state.counters["made_B_per_song"] = made / count;
+    state.counters["searched_B_per_song"] = searched / count;
+    state.counters["sorted_B_per_song"] = sorted / count;
+}
+BENCHMARK(BM_FirstSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

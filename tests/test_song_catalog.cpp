@@ -164,3 +164,41 @@ TEST(SongCatalog, JumpsFromOneFirstLetterToTheNextAndBack)
     EXPECT_EQ(big.group_label(next), "2");
     EXPECT_EQ(big.group_label(next - 1), "1");
 }
+
+// However a state is reached (typing, clearing, changing the sort on the way), the catalog shows,
+// places, groups and jumps as one that was set to that state at once.
+TEST(SongCatalog, AnyWayToAStateShowsWhatAFreshCatalogShows)
+{
+    struct Step {
+        const char* query;
+        SongSort sort;
+        int diff;
+    };
+    const Step steps[] = {
+        {"", SongSort::Listing, 0}, {"c", SongSort::Listing, 0},      {"can", SongSort::Name, 0},
+        {"", SongSort::Name, 0},    {"track 01", SongSort::Level, 0}, {"track 012", SongSort::Level, 0},
+        {"", SongSort::Level, 0},   {"", SongSort::Level, 3},         {"echo", SongSort::Artist, 3},
+        {"", SongSort::Listing, 3}, {"vol 7", SongSort::Album, 1},    {"zzz", SongSort::Album, 1},
+        {"", SongSort::Album, 1},   {"", SongSort::Listing, 1},
+    };
+    const std::vector<SongListing> list = big_list();
+    SongCatalog c(list);
+    for (const Step& s : steps) {
+        c.set_sort(s.sort, s.diff);
+        c.set_query(s.query);
+        SongCatalog fresh(list);
+        fresh.set_sort(s.sort, s.diff);
+        fresh.set_query(s.query);
+        const std::string at = std::string(s.query) + " / " + SongCatalog::sort_name(s.sort);
+        ASSERT_EQ(c.shown(), fresh.shown()) << at;
+        for (std::size_t song : {std::size_t{0}, std::size_t{1234}, std::size_t{5678}, std::size_t{9999}})
+            EXPECT_EQ(c.place_of(song), fresh.place_of(song)) << at << " song " << song;
+        EXPECT_EQ(c.place_of(list.size()), -1) << at;
+        const int n = int(c.shown().size());
+        for (int place : {0, n / 2, n - 1}) {
+            EXPECT_EQ(c.group_label(place), fresh.group_label(place)) << at;
+            EXPECT_EQ(c.jump_group(place, 1), fresh.jump_group(place, 1)) << at;
+            EXPECT_EQ(c.jump_group(place, -1), fresh.jump_group(place, -1)) << at;
+        }
+    }
+}

@@ -326,7 +326,6 @@ void SelectSongScr::take_scan(const std::string& result)
 {
     Game& g = game();
     const OrderedJson* table = song_table();
-    m_ids.clear();
     m_catalog.reset();
     m_song.reset();
     if (result == "EMPTY" || !table || table->empty()) {
@@ -334,7 +333,6 @@ void SelectSongScr::take_scan(const std::string& result)
         return;
     }
     show_empty(false, result);
-    for (auto it = table->begin(); it != table->end(); ++it) m_ids.push_back(it.key());
     rebuild_catalog();
     m_catalog->set_sort(SongCatalog::sort_from_name(player_record::list_sort(g.vars.player, m_mode)),
                         player_record::selected_diff(g.vars.player));
@@ -390,26 +388,29 @@ void SelectSongScr::show_empty(bool empty, const std::string& result)
 void SelectSongScr::rebuild_catalog()
 {
     Game& g = game();
-    // The scan's listings when they list the songs on show, shared rather than copied.
+    // The songs listed are the scan table's, in its order. The scan's listings, when they list
+    // the same songs, are shared rather than copied; they also hold the ids the list goes by.
+    const OrderedJson* table = song_table();
+    const std::size_t count = table ? table->size() : 0;
     std::shared_ptr<const std::vector<SongListing>> shared;
     const auto scans = g.vars.song_scans.find(m_mode);
-    if (scans != g.vars.song_scans.end() && scans->second.songs.size() == m_ids.size()) {
+    if (table && scans != g.vars.song_scans.end() && scans->second.songs.size() == count) {
         const SongListings& songs = scans->second.songs;
         bool matches = true;
-        for (std::size_t i = 0; matches && i < m_ids.size(); ++i) matches = songs[i].id == m_ids[i];
+        std::size_t i = 0;
+        for (auto it = table->begin(); matches && it != table->end(); ++it, ++i) matches = songs[i].id == it.key();
         if (matches) shared = songs.share();
     }
     if (!shared) {
         // A table made without a listing (carried over, or filled by hand): names only.
         std::vector<SongListing> listing;
-        const OrderedJson* table = song_table();
-        for (const std::string& id : m_ids) {
+        listing.reserve(count);
+        for (auto it = table ? table->begin() : OrderedJson::const_iterator{}; table && it != table->end(); ++it) {
             SongListing l;
-            l.id = id;
-            auto song = table ? table->find(id) : OrderedJson::const_iterator{};
-            if (table && song != table->end() && song->is_object()) {
-                l.dir = song->value("name_dir", std::string());
-                l.name = song->value("name", std::string("Unknown"));
+            l.id = it.key();
+            if (it->is_object()) {
+                l.dir = it->value("name_dir", std::string());
+                l.name = it->value("name", std::string("Unknown"));
             }
             listing.push_back(std::move(l));
         }
@@ -441,7 +442,7 @@ const OrderedJson* SelectSongScr::song_table() const
 void SelectSongScr::show_list_at(int pos)
 {
     Game& g = game();
-    if (pos < 0 || pos >= int(m_ids.size())) {
+    if (pos < 0 || pos >= int(m_catalog->songs().size())) {
         print_line("fuera de index al iniciar escaneo");
         pos = 0;
         player_record::set_list_index(g.vars.player, m_mode, 0);
@@ -477,7 +478,8 @@ void SelectSongScr::show_place(int place, bool defer_media)
         const int pos = int(shown[std::size_t(place)]);
         m_place = place;
         m_details->visible = true;
-        if (m_song && m_song->id == m_ids[std::size_t(pos)] && m_pos == pos) break;
+        const std::string& id = m_catalog->songs()[std::size_t(pos)].id;
+        if (m_song && m_song->id == id && m_pos == pos) break;
         m_pos = pos;
         player_record::set_list_index(g.vars.player, m_mode, pos);
         if (defer_media) {
@@ -487,13 +489,12 @@ void SelectSongScr::show_place(int place, bool defer_media)
             break;
         }
         m_media_wait = -1;
-        auto data = SongDB(g.vars, &g.resources, &g.os, &g.app.renderer())
-                        .get_song_data(m_ids[std::size_t(pos)], m_mode, std::size_t(pos));
+        auto data = SongDB(g.vars, &g.resources, &g.os, &g.app.renderer()).get_song_data(id, m_mode, std::size_t(pos));
         if (std::holds_alternative<SongData>(data)) {
             m_song = std::get<SongData>(std::move(data));
             break;
         }
-        print_line("no se pudo leer la cancion " + m_ids[std::size_t(pos)] + ": " + std::get<std::string>(data));
+        print_line("no se pudo leer la cancion " + id + ": " + std::get<std::string>(data));
         m_song.reset();
         if (m_mode != "custom_songs") break;
         drop_gone_song(pos);
@@ -546,7 +547,7 @@ void SelectSongScr::fill_slots()
 void SelectSongScr::drop_gone_song(int pos)
 {
     Game& g = game();
-    const std::string id = m_ids[std::size_t(pos)];
+    const std::string id = m_catalog->songs()[std::size_t(pos)].id;
     std::string name = id;
     g.audio->stop_preview_song();
     if (OrderedJson* table = g.vars.scanned_songs.contains(m_mode) ? &g.vars.scanned_songs[m_mode] : nullptr;
@@ -563,10 +564,9 @@ void SelectSongScr::drop_gone_song(int pos)
                      [&](const SongListing& l) { return l.id != id; });
         scans->second.songs = SongListings(std::move(kept));
     }
-    m_ids.erase(m_ids.begin() + pos);
     g.error_msg->show_msg(g.translation.tr_format("SONGS_FOLDER_GONE", {name}));
     m_song.reset();
-    if (m_ids.empty()) {
+    if (const OrderedJson* left = song_table(); !left || left->empty()) {
         // The next visit scans the set again, as after any scan that found nothing.
         g.vars.scanned_songs[m_mode] = false;
         show_empty(true, "EMPTY");
@@ -903,6 +903,15 @@ bool SelectSongScr::lock_notice_shown() const { return m_lock->visible; }
 std::string SelectSongScr::lock_text() const { return m_lock_label->text; }
 bool SelectSongScr::empty_panel_shown() const { return m_empty_panel->visible; }
 const std::string& SelectSongScr::title_text() const { return m_title->shown_title(); }
+
+std::vector<std::string> SelectSongScr::song_ids() const
+{
+    std::vector<std::string> out;
+    if (m_catalog)
+        for (const SongListing& l : m_catalog->songs()) out.push_back(l.id);
+    return out;
+}
+std::size_t SelectSongScr::song_count() const { return m_catalog ? m_catalog->songs().size() : 0; }
 
 std::vector<int> SelectSongScr::shown_positions() const
 {

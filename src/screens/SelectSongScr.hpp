@@ -39,7 +39,8 @@ public:
     void process(double dt) override;
 
     // Read by tests and automation.
-    const std::vector<std::string>& song_ids() const { return m_ids; }
+    std::vector<std::string> song_ids() const;  // in the listing's order
+    std::size_t song_count() const;
     int position() const { return m_pos; }
     std::string slot_text(int slot) const;  // slots 1 to 7
     std::string level_text() const;
@@ -100,7 +101,6 @@ private:
 
     // The song set the list shows, fixed when the screen opens.
     std::string m_mode;
-    std::vector<std::string> m_ids;
     std::unique_ptr<SongCatalog> m_catalog;
     int m_pos = 0;
     int m_place = 0;  // where m_pos stands in the shown list; -1 when nothing is shown

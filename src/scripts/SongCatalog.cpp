@@ -105,39 +105,52 @@ SongCatalog::SongCatalog(std::vector<SongListing> songs)
 
 SongCatalog::SongCatalog(std::shared_ptr<const std::vector<SongListing>> songs) : m_songs(std::move(songs))
 {
+    refilter();
+}
+
+void SongCatalog::fold_texts()
+{
+    if (!m_text_at.empty()) return;
     m_text_at.reserve(m_songs->size() + 1);
     std::size_t bytes = 0;
     for (const SongListing& s : *m_songs) bytes += s.name.size() + s.artist.size() + s.album.size() + 3;
-    m_text.reserve(bytes);
+    m_text.reserve(std::min<std::size_t>(bytes, UINT32_MAX));
     for (const SongListing& s : *m_songs) {
-        m_text_at.push_back(m_text.size());
+        m_text_at.push_back(std::uint32_t(m_text.size()));
         // A separator no typed word holds, so a word never matches across two fields.
         for (const std::string* field : {&s.name, &s.artist, &s.album}) {
             append_folded(*field, m_text);
             m_text += '\x1f';
         }
+        // Offsets are four bytes: past 4 GiB of text (never met by a real library) songs keep empty texts.
+        if (m_text.size() > UINT32_MAX - 3) m_text.resize(m_text_at.back());
     }
-    m_text_at.push_back(m_text.size());
-    refilter();
+    m_text_at.push_back(std::uint32_t(m_text.size()));
 }
 
 std::string_view SongCatalog::field(std::size_t song, int which) const
 {
     std::string_view text(m_text);
     text = text.substr(m_text_at[song], m_text_at[song + 1] - m_text_at[song]);
-    for (int i = 0; i < which; ++i) text.remove_prefix(text.find('\x1f') + 1);
+    for (int i = 0; i < which && !text.empty(); ++i) text.remove_prefix(text.find('\x1f') + 1);
     return text.substr(0, text.find('\x1f'));
 }
 
-const std::vector<std::size_t>& SongCatalog::order()
+std::size_t SongCatalog::slot() const
+{
+    if (m_sort == SongSort::Level) return 4 + std::size_t(std::clamp(m_diff, 0, 3));
+    return m_sort == SongSort::Listing ? 3 : std::size_t(m_sort) - 1;
+}
+
+const std::vector<SongCatalog::Index>& SongCatalog::order()
 {
     const bool by_level = m_sort == SongSort::Level;
-    auto& slot = by_level ? m_level_orders[std::size_t(std::clamp(m_diff, 0, 3))]
-                          : m_orders[m_sort == SongSort::Listing ? 3 : std::size_t(m_sort) - 1];
+    std::vector<Index>& slot = m_orders[this->slot()];
     if (!slot.empty() || m_songs->empty()) return slot;
     slot.resize(m_songs->size());
-    std::iota(slot.begin(), slot.end(), std::size_t{0});
+    std::iota(slot.begin(), slot.end(), Index{0});
     if (m_sort == SongSort::Listing) return slot;
+    fold_texts();
 
     // Folded keys sort "Álbum" with "album"; ties fall back to the name and then the listing.
     const int which = m_sort == SongSort::Artist ? 1 : m_sort == SongSort::Album ? 2 : 0;
@@ -149,7 +162,7 @@ const std::vector<std::size_t>& SongCatalog::order()
     const std::size_t d = std::size_t(std::clamp(m_diff, 0, 3));
     // Songs that cannot be played at the difficulty come last when sorting by its level.
     auto level = [&](std::size_t i) { return (*m_songs)[i].levels[d] > 0 ? (*m_songs)[i].levels[d] : INT32_MAX; };
-    std::stable_sort(slot.begin(), slot.end(), [&](std::size_t a, std::size_t b) {
+    std::stable_sort(slot.begin(), slot.end(), [&](Index a, Index b) {
         if (by_level && level(a) != level(b)) return level(a) < level(b);
         if (!by_level && key[a] != key[b]) {
             // An empty album sorts last, not first.
@@ -182,16 +195,18 @@ void SongCatalog::set_sort(SongSort sort, int diff)
 
 void SongCatalog::refilter(bool narrower)
 {
-    const std::vector<std::size_t>& all = order();
+    const std::vector<Index>& all = order();
     if (m_words.empty()) {
-        m_shown = all;
+        // Without words the order itself is shown; a search's matches are no longer needed.
+        std::vector<Index>().swap(m_shown);
         return;
     }
-    const std::vector<std::size_t> from = narrower ? std::move(m_shown) : std::vector<std::size_t>();
-    const std::vector<std::size_t>& candidates = narrower ? from : all;
+    fold_texts();
+    const std::vector<Index> from = narrower ? std::move(m_shown) : std::vector<Index>();
+    const std::vector<Index>& candidates = narrower ? from : all;
     m_shown.clear();
     const std::string_view text(m_text);
-    for (std::size_t i : candidates) {
+    for (Index i : candidates) {
         const std::string_view song = text.substr(m_text_at[i], m_text_at[i + 1] - m_text_at[i]);
         bool match = true;
         for (const std::string& w : m_words)
@@ -205,8 +220,11 @@ void SongCatalog::refilter(bool narrower)
 
 int SongCatalog::place_of(std::size_t song) const
 {
-    auto it = std::find(m_shown.begin(), m_shown.end(), song);
-    return it == m_shown.end() ? -1 : int(it - m_shown.begin());
+    const std::vector<Index>& shown = this->shown();
+    // The listing order without a query shows every song at its own index.
+    if (m_words.empty() && m_sort == SongSort::Listing) return song < shown.size() ? int(song) : -1;
+    auto it = std::find(shown.begin(), shown.end(), song);
+    return it == shown.end() ? -1 : int(it - shown.begin());
 }
 
 std::string SongCatalog::group_of(std::size_t song) const
@@ -224,16 +242,18 @@ std::string SongCatalog::group_of(std::size_t song) const
 
 std::string SongCatalog::group_label(int place) const
 {
-    if (place < 0 || place >= int(m_shown.size())) return {};
-    return group_of(m_shown[std::size_t(place)]);
+    const std::vector<Index>& shown = this->shown();
+    if (place < 0 || place >= int(shown.size())) return {};
+    return group_of(shown[std::size_t(place)]);
 }
 
 int SongCatalog::jump_group(int place, int direction) const
 {
-    const int n = int(m_shown.size());
+    const std::vector<Index>& shown = this->shown();
+    const int n = int(shown.size());
     if (n == 0) return -1;
     place = std::clamp(place, 0, n - 1);
-    auto group = [&](int p) { return group_of(m_shown[std::size_t((p % n + n) % n)]); };
+    auto group = [&](int p) { return group_of(shown[std::size_t((p % n + n) % n)]); };
     const std::string here = group(place);
     if (direction > 0) {
         for (int step = 1; step < n; ++step)
