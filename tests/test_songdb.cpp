@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,32 @@ TEST_F(SongDBTest, ManyFoldersAreScannedInListingOrderOnEveryCount)
         EXPECT_EQ(ini.get_string("song", "id"), SongDB::make_song_id(dir, at)) << dir;
         EXPECT_EQ(ini.get_string("song", "name"), "Name " + std::to_string(i)) << dir;
     }
+}
+
+// A folder's listing comes in several reads when it holds many files; the required ones may be in any of them.
+TEST_F(SongDBTest, FoldersOfManyFilesAreJudgedByTheirWholeListing)
+{
+    const std::map<std::string, std::vector<std::string>> cases = {
+        {"complete", {}},
+        {"no chart", {"notes.mid"}},
+        {"only stems", {"song.ini", "guitar.ogg", "notes.mid"}},
+    };
+    for (const auto& [dir, missing] : cases) {
+        songs->bare(dir, {});
+        for (const char* name : SongDB::kRequiredFiles)
+            if (std::find(missing.begin(), missing.end(), name) == missing.end())
+                songs->file(dir, name, std::string(name) == "song.ini" ? song_ini(dir, dir) : "placeholder");
+        for (int i = 0; i < 1500; ++i)
+            songs->file(dir, "multitrack export, stem number " + std::to_string(i) + " of the whole session.ogg", "");
+    }
+    ASSERT_EQ(scan(), ScanResult(kOK));
+    EXPECT_EQ(keys_of(table()), std::vector<std::string>{"complete"});
+    std::map<std::string, std::vector<std::string>> reported;
+    for (const SkippedFolder& f : vars.song_scans.at("custom_songs").skipped)
+        if (f.reason == "SKIPPED_MISSING") reported[f.dir] = f.values;
+    EXPECT_EQ(reported,
+              (std::map<std::string, std::vector<std::string>>{{"no chart", {"notes.mid"}},
+                                                               {"only stems", {"song.ini, guitar.ogg, notes.mid"}}}));
 }
 
 TEST_F(SongDBTest, NamesWithBlanksAndAccentsAreListedInByteOrder)

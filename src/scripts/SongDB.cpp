@@ -138,9 +138,9 @@ std::vector<std::string> SongDB::get_files(const std::string& path) const
 namespace {
 
 // Reads a song.ini from the resources or from a file. What cannot be read is told in the result's
-// message, and on the console when `print` is set. `bytes` receives what a file held.
+// message, and on the console when `print` is set.
 engine::IniLoad read_song_ini(const engine::Resources* resources, const std::string& path, engine::IniFile& ini,
-                              bool print = true, std::string* bytes = nullptr)
+                              bool print = true)
 {
     engine::IniLoad load;
     if (is_resource_path(path)) {
@@ -155,7 +155,7 @@ engine::IniLoad read_song_ini(const engine::Resources* resources, const std::str
             load.message = path + ": cannot be read";
         }
     } else {
-        load = ini.load(path, SongDB::kMaxSongIniBytes, bytes);
+        load = ini.load(path, SongDB::kMaxSongIniBytes);
     }
     if (print && !load.message.empty()) engine::print_line(load.message);
     return load;
@@ -246,18 +246,68 @@ private:
 struct ChartCheck {
     bool unreadable = false;
     bool too_large = false;
-    std::string loss;  // what could not be read; empty when it was read whole
+    std::string loss;               // what could not be read; empty when it was read whole
+    std::optional<struct stat> st;  // the file that was opened, before it was read
 };
 
-// The required files a folder lacks, from one listing of it.
-std::vector<std::string> missing_required(const std::string& dir_path)
+// A song folder opened once, so that its listing and its files are found from it rather than
+// from the whole path each time. Closed when it goes.
+class OpenFolder {
+public:
+    OpenFolder(int from, const char* name) : m_fd(::openat(from, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::fstat(m_fd, &m_st) == 0) m_seen = true;
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    int fd() const { return m_fd; }
+    // What the folder was when it was opened, before it was listed; none when that is unknown.
+    const struct stat* st() const { return m_seen ? &m_st : nullptr; }
+
+private:
+    int m_fd;
+    bool m_seen = false;
+    struct stat m_st {};
+};
+
+// The required files a folder lacks, from one listing of it, which ends once all are seen.
+std::vector<std::string> missing_required(int folder_fd)
 {
     std::array<bool, SongDB::kRequiredFiles.size()> found{};
-    if (DIR* dir = ::opendir(dir_path.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            for (std::size_t k = 0; k < found.size(); ++k)
-                if (std::strcmp(entry->d_name, SongDB::kRequiredFiles[k]) == 0) found[k] = true;
-        ::closedir(dir);
+    std::size_t left = found.size();
+    auto see = [&](const char* name) {
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (!found[k] && std::strcmp(name, SongDB::kRequiredFiles[k]) == 0) {
+                found[k] = true;
+                --left;
+            }
+    };
+    if (folder_fd >= 0) {
+#ifdef __GLIBC__
+        // Read straight into a buffer of this thread, sparing the directory stream's own.
+        alignas(struct dirent64) char buffer[8192];
+        for (ssize_t n; left > 0 && (n = ::getdents64(folder_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n && left > 0;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                see(entry->d_name);
+                at += entry->d_reclen;
+            }
+#else
+        const int copy = ::dup(folder_fd);
+        if (DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr) {
+            while (left > 0)
+                if (const dirent* entry = ::readdir(dir)) see(entry->d_name);
+                else break;
+            ::closedir(dir);
+        } else if (copy >= 0) {
+            ::close(copy);
+        }
+#endif
     }
     std::vector<std::string> missing;
     for (std::size_t k = 0; k < found.size(); ++k)
@@ -265,36 +315,39 @@ std::vector<std::string> missing_required(const std::string& dir_path)
     return missing;
 }
 
-// Reads a custom song's chart as the live will, to tell the player now rather than at the live.
-ChartCheck check_chart(const std::string& path)
+// Reads a custom song's chart, the file `name` of the open folder `folder_fd`, as the live will,
+// to tell the player now rather than at the live.
+ChartCheck check_chart(int folder_fd, const char* name)
 {
     ChartCheck check;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(folder_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
         check.unreadable = true;
         return check;
     }
+    check.st = st;
     if (static_cast<std::uintmax_t>(st.st_size) > SongDB::kMaxChartBytes) {
         ::close(fd);
         check.too_large = true;
         return check;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     std::size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    while (have < size) {
+        const ssize_t n = ::read(fd, bytes.get() + have, size - have);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         have += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (have != bytes.size()) {
+    if (have != size) {
         check.unreadable = true;
         return check;
     }
-    const MidiChart chart = parse_midi(bytes, false, MidiNoteSet::none());
+    const MidiChart chart = parse_midi({bytes.get(), size}, false, MidiNoteSet::none());
     if (!chart.complete) check.loss = chart.first_loss;
     return check;
 }
@@ -402,34 +455,47 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         };
         ChartCheck chart;
         std::optional<FolderIdentity> identity;
+        std::optional<OpenFolder> opened;
+        engine::IniFile ini;
+        std::string text;  // a custom song.ini as the player wrote it, for the write-back
+        const std::string ini_path = dir_path + "/song.ini";
+        engine::IniLoad load;
         if (!live) {
-            // The identities come before any reading, so that a change made while the folder is
-            // read shows as a later change next time.
             const int from = songs_fd >= 0 ? songs_fd : AT_FDCWD;
             const std::string base = songs_fd >= 0 ? dir : dir_path;
-            auto folder_id = engine::entry_identity_at(from, base.c_str());
-            auto ini_id = folder_id ? engine::entry_identity_at(from, (base + "/song.ini").c_str()) : std::nullopt;
-            auto chart_id = ini_id ? engine::entry_identity_at(from, (base + "/notes.mid").c_str()) : std::nullopt;
-            if (chart_id) identity = FolderIdentity{*folder_id, *ini_id, *chart_id};
-            if (auto place = identity ? cache.find(dir) : std::nullopt; place && cache.matches(*place, *identity)) {
-                scan.cached = *place;
-                scan.listing = cache.listing(*place);
-                scan.id = scan.listing.id;
-                scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
-                if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
-                return;
+            if (const std::optional<std::size_t> place = cache.find(dir)) {
+                // The identities come before any reading, so that a change made while the folder
+                // is read shows as a later change next time.
+                auto folder_id = engine::entry_identity_at(from, base.c_str());
+                auto ini_id = folder_id ? engine::entry_identity_at(from, (base + "/song.ini").c_str()) : std::nullopt;
+                auto chart_id = ini_id ? engine::entry_identity_at(from, (base + "/notes.mid").c_str()) : std::nullopt;
+                if (chart_id && cache.matches(*place, FolderIdentity{*folder_id, *ini_id, *chart_id})) {
+                    scan.cached = *place;
+                    scan.listing = cache.listing(*place);
+                    scan.id = scan.listing.id;
+                    scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
+                    if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
+                    return;
+                }
             }
-            scan.missing = missing_required(dir_path);
+            // A folder that is read is opened once and its files found from it. Each identity is
+            // what was opened, taken before it is read, for the same reason as above.
+            opened.emplace(from, base.c_str());
+            scan.missing = missing_required(opened->fd());
             if (!scan.missing.empty()) {
                 scan.usable = false;
                 return;
             }
-            chart = check_chart(dir_path + "/notes.mid");
+            chart = check_chart(opened->fd(), "notes.mid");
+            struct stat ini_st {};
+            load = ini.load_at(opened->fd(), "song.ini", ini_path, kMaxSongIniBytes, &text, &ini_st);
+            if (opened->st() && chart.st && load.error == engine::OK)
+                identity = FolderIdentity{engine::identity_of(*opened->st()), engine::identity_of(ini_st),
+                                          engine::identity_of(*chart.st)};
+            opened.reset();
+        } else {
+            load = read_song_ini(m_resources, ini_path, ini, false);
         }
-        const std::string ini_path = dir_path + "/song.ini";
-        engine::IniFile ini;
-        std::string text;  // a custom song.ini as the player wrote it, for the write-back
-        const engine::IniLoad load = read_song_ini(m_resources, ini_path, ini, false, live ? nullptr : &text);
         if (!load.message.empty()) scan.lines.push_back(load.message);
         SongListing& l = scan.listing;
         l.name = ini.get_string("song", "name", "Unknown");
@@ -575,7 +641,6 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     if (!live) write_skipped_report(report.skipped);
     report.songs = SongListings(std::move(listings));
     m_vars.song_scans[setlist] = std::move(report);
-
     save.save_savedata();
     release_free_memory();
     return std::string("OK");
