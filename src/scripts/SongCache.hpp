@@ -57,7 +57,7 @@ public:
         // Whether the file would hold anything else than it does.
         bool changed() const { return !m_same || m_count != m_from.m_entries.size(); }
         std::size_t size() const { return m_count; }
-        // The whole new file: header and entries.
+        // The whole new file: header and entries. Called once, last.
         std::string finish();
 
     private:

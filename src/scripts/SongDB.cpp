@@ -610,7 +610,8 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
             listings[at->second] = std::move(listing);
         }
 
-        if (progress) {
+        // A record the table held before the scan is there still; only the others are looked up.
+        if (progress && !(scan.fresh == std::nullopt && progress == known)) {
             auto [record, added] = progress->get_ref<Json::object_t&>().try_emplace(scan.id);
             if (added) {
                 console.push_back(scan.id + " no esta en dic (songdb)");
