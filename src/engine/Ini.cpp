@@ -576,6 +576,8 @@ IniLoad IniFile::load_at(int folder_fd, const char* name, const std::string& pat
         }
         if (n == 0) break;
         have += static_cast<std::size_t>(n);
+        // Asked for more than the size and given exactly the size: the end, without asking again.
+        if (have == size && have < data.size()) break;
     }
     if (have > max_bytes)
         return fail(ERR_FILE_CANT_READ, "file is over the limit of " + std::to_string(max_bytes) + " bytes; not read");
