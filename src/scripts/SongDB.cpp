@@ -541,7 +541,8 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     if (live) {
         for (std::size_t i = 0; i < dirs.size(); ++i) read_folder(i);
     } else {
-        engine::run_in_parallel(dirs.size(), read_folder);
+        // In runs of neighbouring folders, which the file system keeps near one another.
+        engine::run_in_parallel(dirs.size(), read_folder, 8, 64);
     }
     if (songs_fd >= 0) ::close(songs_fd);
 
