@@ -197,12 +197,18 @@ SongListing SongCache::listing(std::size_t place) const
     return l;
 }
 
+std::size_t SongCache::entry_size(const SongListing& l)
+{
+    return kFixedBytes + l.dir.size() + l.id.size() + l.name.size() + l.artist.size() + l.album.size();
+}
+
 void SongCache::Builder::diverge()
 {
     if (!m_same) return;
     m_same = false;
     // Room for the header, written last, so that the file is made in this one string; then the
     // entries so far, which are the first m_count of the old file, one after another.
+    m_payload.reserve(kHeaderBytes + m_reserve);
     m_payload.assign(kHeaderBytes, '\0');
     if (m_count > 0) {
         const Entry& last = m_from.m_entries[m_count - 1];

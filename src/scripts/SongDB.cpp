@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -34,7 +36,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -204,12 +205,13 @@ struct FolderScan {
     bool usable = true;
     std::vector<std::string> missing;  // required files the folder lacks
     std::string id;
-    SongListing listing;                                // without id and dir, filled in listing order
+    SongListing listing;
     OrderedJson entry;                                  // the folder's entry in the scan table
     std::optional<Json> fresh;                          // a progress record, when the table had none for the id
     std::vector<std::string> lines;                     // console lines, in order
     std::vector<SkippedFolder> notes;                   // what the report says of the folder, in order
     std::optional<engine::FileReplacement> write_back;  // the song.ini with its new id
+    std::size_t id_hash = 0;                            // of `id`, for the in-order part's index
     std::size_t cached = SIZE_MAX;                      // the cache entry that stood for the folder
     std::unique_ptr<FolderIdentity> identity;           // what was read, for a folder that read clean
 };
@@ -446,6 +448,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     // Folders are examined and their song.ini read on a few threads (the packaged resources, on
     // the calling thread only); what is left below is putting the results in listing order.
     FolderScans scans(dirs.size());
+    std::atomic<std::size_t> new_cache_bytes{0};  // what the cache entries of the folders read take
     auto read_folder = [&](std::size_t i) {
         FolderScan& scan = scans.make(i);
         const std::string& dir = dirs[i];
@@ -473,6 +476,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
                     scan.cached = *place;
                     scan.listing = cache.listing(*place);
                     scan.id = scan.listing.id;
+                    scan.id_hash = std::hash<std::string_view>{}(scan.id);
                     scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
                     if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
                     return;
@@ -537,6 +541,10 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         }
         scan.entry = {{"name_dir", dir}, {"name", l.name}};
         if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
+        l.id = scan.id;
+        l.dir = dir;
+        scan.id_hash = std::hash<std::string_view>{}(scan.id);
+        if (scan.identity) new_cache_bytes += SongCache::entry_size(l);
     };
     if (live) {
         for (std::size_t i = 0; i < dirs.size(); ++i) read_folder(i);
@@ -568,12 +576,13 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     }
 
     // The scan table is an ordered map whose lookups are linear, so entries are collected with a
-    // side index and put in once, in listing order. The index looks at the entries' own keys,
-    // which stay in place: the vector never grows past what is reserved.
+    // side index and put in once, in listing order. The index holds each id's place in `entries`
+    // plus one (0 for none), found by open addressing from the hashes the workers made; it never
+    // fills, having room for twice as many ids as there are folders.
     std::vector<std::pair<std::string, OrderedJson>> entries;
-    std::unordered_map<std::string_view, std::size_t> position;
     entries.reserve(dirs.size());
-    position.reserve(dirs.size());
+    std::vector<std::uint32_t> position(std::bit_ceil(2 * dirs.size() + 2));
+    const std::size_t position_mask = position.size() - 1;
     std::vector<SongListing> listings;
     listings.reserve(dirs.size());
 
@@ -583,6 +592,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     std::vector<std::string> write_back_dirs;
     std::vector<std::string> console;
     SongCache::Builder next_cache(cache);
+    next_cache.reserve(cache.bytes().size() + new_cache_bytes.load());
 
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         FolderScan& scan = scans[i];
@@ -596,19 +606,19 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         }
 
         SongListing& listing = scan.listing;
-        listing.id = scan.id;
-        listing.dir = dir;
         if (scan.cached != SIZE_MAX) next_cache.keep(scan.cached);
         else if (scan.identity) next_cache.add(listing, *scan.identity, scan_ns);
-        auto at = position.find(scan.id);
-        if (at == position.end()) {
+        std::size_t slot = scan.id_hash & position_mask;
+        while (position[slot] != 0 && entries[position[slot] - 1].first != scan.id) slot = (slot + 1) & position_mask;
+        if (position[slot] == 0) {
             entries.emplace_back(scan.id, std::move(scan.entry));
-            position.emplace(entries.back().first, entries.size() - 1);
+            position[slot] = static_cast<std::uint32_t>(entries.size());
             listings.push_back(std::move(listing));
         } else {
-            if (!live) skip(listings[at->second].dir, false, "SKIPPED_SAME_ID", {dir});
-            entries[at->second].second = std::move(scan.entry);
-            listings[at->second] = std::move(listing);
+            const std::size_t at = position[slot] - 1;
+            if (!live) skip(listings[at].dir, false, "SKIPPED_SAME_ID", {dir});
+            entries[at].second = std::move(scan.entry);
+            listings[at] = std::move(listing);
         }
 
         // A record the table held before the scan is there still; only the others are looked up.
@@ -636,7 +646,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     OrderedJson table = OrderedJson::object();
     auto& items = table.get_ref<OrderedJson::object_t&>();
     items.reserve(entries.size());
-    position.clear();
+    std::vector<std::uint32_t>().swap(position);
     for (auto& [id, entry] : entries) items.emplace_back(std::move(id), std::move(entry));
     std::vector<std::pair<std::string, OrderedJson>>().swap(entries);
     m_vars.scanned_songs[setlist] = std::move(table);
