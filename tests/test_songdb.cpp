@@ -439,6 +439,26 @@ TEST_F(SongDBTest, GetDirsAndGetFilesListSortedEntries)
     EXPECT_EQ(db.get_dirs((songs->songs_dir() / "b").string()), std::vector<std::string>{"extras"});
 }
 
+// A list long enough to be sorted in parts still comes out whole in byte order.
+TEST_F(SongDBTest, ALongListOfFoldersIsInByteOrder)
+{
+    const char* pieces[] = {"Ñandú", "a", "B", " ", "zz", "É", "0", "~", "Song", "-"};
+    std::vector<std::string> want;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 17000; ++i) {
+        std::string name;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            name += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        name += std::to_string(i);
+        want.push_back(name);
+        fs::create_directory(songs->songs_dir() / name);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(SongDB(vars, nullptr, &os).get_dirs(songs->songs_dir().string()), want);
+}
+
 TEST_F(SongDBTest, SongIniAsPlayersWriteIt)
 {
     struct Case {

@@ -36,6 +36,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -95,6 +97,38 @@ std::string SongDB::set_folder(const std::string& setlist) const
     return m_vars.user_path_root + "/songs";
 }
 
+namespace {
+
+// Sorts names by byte order; a long list in four parts on as many threads, then merged.
+void sort_names(std::vector<std::string>& names)
+{
+    constexpr std::size_t kParts = 4;
+    if (names.size() < 16384) {
+        std::sort(names.begin(), names.end());
+        return;
+    }
+    std::array<std::vector<std::string>::iterator, kParts + 1> bounds;
+    for (std::size_t p = 0; p <= kParts; ++p) bounds[p] = names.begin() + std::ptrdiff_t(names.size() * p / kParts);
+    std::vector<std::thread> helpers;
+    std::size_t done_here = 0;  // parts this thread sorts, from the last one down, when no thread is left
+    for (std::size_t p = 1; p < kParts; ++p) {
+        try {
+            helpers.emplace_back([&bounds, p] { std::sort(bounds[p], bounds[p + 1]); });
+        } catch (const std::system_error&) {
+            done_here = kParts - p;
+            break;
+        }
+    }
+    std::sort(bounds[0], bounds[1]);
+    for (std::size_t p = kParts - done_here; p < kParts; ++p) std::sort(bounds[p], bounds[p + 1]);
+    for (std::thread& t : helpers) t.join();
+    std::inplace_merge(bounds[0], bounds[1], bounds[2]);
+    std::inplace_merge(bounds[2], bounds[3], bounds[4]);
+    std::inplace_merge(bounds[0], bounds[2], bounds[4]);
+}
+
+}  // namespace
+
 std::vector<std::string> SongDB::get_dirs(const std::string& path) const
 {
     std::vector<std::string> out;
@@ -118,7 +152,7 @@ std::vector<std::string> SongDB::get_dirs(const std::string& path) const
         if (folder) out.emplace_back(name);
     }
     ::closedir(dir);
-    std::sort(out.begin(), out.end());
+    sort_names(out);
     return out;
 }
 
@@ -653,6 +687,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     if (!live) write_skipped_report(report.skipped);
     report.songs = SongListings(std::move(listings));
     m_vars.song_scans[setlist] = std::move(report);
+
     save.save_savedata();
     release_free_memory();
     return std::string("OK");
