@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,32 @@ TEST_F(SongDBTest, ManyFoldersAreScannedInListingOrderOnEveryCount)
     }
 }
 
+// A folder's listing comes in several reads when it holds many files; the required ones may be in any of them.
+TEST_F(SongDBTest, FoldersOfManyFilesAreJudgedByTheirWholeListing)
+{
+    const std::map<std::string, std::vector<std::string>> cases = {
+        {"complete", {}},
+        {"no chart", {"notes.mid"}},
+        {"only stems", {"song.ini", "guitar.ogg", "notes.mid"}},
+    };
+    for (const auto& [dir, missing] : cases) {
+        songs->bare(dir, {});
+        for (const char* name : SongDB::kRequiredFiles)
+            if (std::find(missing.begin(), missing.end(), name) == missing.end())
+                songs->file(dir, name, std::string(name) == "song.ini" ? song_ini(dir, dir) : "placeholder");
+        for (int i = 0; i < 1500; ++i)
+            songs->file(dir, "multitrack export, stem number " + std::to_string(i) + " of the whole session.ogg", "");
+    }
+    ASSERT_EQ(scan(), ScanResult(kOK));
+    EXPECT_EQ(keys_of(table()), std::vector<std::string>{"complete"});
+    std::map<std::string, std::vector<std::string>> reported;
+    for (const SkippedFolder& f : vars.song_scans.at("custom_songs").skipped)
+        if (f.reason == "SKIPPED_MISSING") reported[f.dir] = f.values;
+    EXPECT_EQ(reported,
+              (std::map<std::string, std::vector<std::string>>{{"no chart", {"notes.mid"}},
+                                                               {"only stems", {"song.ini, guitar.ogg, notes.mid"}}}));
+}
+
 TEST_F(SongDBTest, NamesWithBlanksAndAccentsAreListedInByteOrder)
 {
     for (const char* dir : {"Zeta", "Ángel caído", "alpha", "Beta song", "Ñu"})
@@ -410,6 +437,26 @@ TEST_F(SongDBTest, GetDirsAndGetFilesListSortedEntries)
     EXPECT_EQ(db.get_files((songs->songs_dir() / "b").string()),
               (std::vector<std::string>{"cover.jpg", "extras", "guitar.ogg", "notes.mid", "song.ini"}));
     EXPECT_EQ(db.get_dirs((songs->songs_dir() / "b").string()), std::vector<std::string>{"extras"});
+}
+
+// A list long enough to be sorted in parts still comes out whole in byte order.
+TEST_F(SongDBTest, ALongListOfFoldersIsInByteOrder)
+{
+    const char* pieces[] = {"Ñandú", "a", "B", " ", "zz", "É", "0", "~", "Song", "-"};
+    std::vector<std::string> want;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 17000; ++i) {
+        std::string name;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            name += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        name += std::to_string(i);
+        want.push_back(name);
+        fs::create_directory(songs->songs_dir() / name);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(SongDB(vars, nullptr, &os).get_dirs(songs->songs_dir().string()), want);
 }
 
 TEST_F(SongDBTest, SongIniAsPlayersWriteIt)

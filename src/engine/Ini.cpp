@@ -514,6 +514,12 @@ IniLoad IniFile::parse(std::string_view text)
 
 IniLoad IniFile::load(const std::string& path, std::size_t max_bytes, std::string* text)
 {
+    return load_at(AT_FDCWD, path.c_str(), path, max_bytes, text);
+}
+
+IniLoad IniFile::load_at(int folder_fd, const char* name, const std::string& path, std::size_t max_bytes,
+                         std::string* text, struct stat* opened)
+{
     clear();
     IniLoad result;
     auto fail = [&](int code, const std::string& why) {
@@ -525,7 +531,7 @@ IniLoad IniFile::load(const std::string& path, std::size_t max_bytes, std::strin
 
     // One open and one fstat: the checks look at the file that was opened, not at its name again.
     // Non-blocking, so that a pipe in the file's place cannot hang the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(folder_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG)
@@ -541,6 +547,7 @@ IniLoad IniFile::load(const std::string& path, std::size_t max_bytes, std::strin
         const int e = errno;
         return fail(error_from_errno(e, ERR_FILE_CANT_OPEN), std::string("cannot open: ") + std::strerror(e));
     }
+    if (opened) *opened = st;
     if (S_ISDIR(st.st_mode)) return fail(ERR_FILE_CANT_OPEN, "is a folder, not a file");
     // Pipes and devices could block or never end.
     if (!S_ISREG(st.st_mode)) return fail(ERR_FILE_CANT_OPEN, "not a regular file");
@@ -569,6 +576,8 @@ IniLoad IniFile::load(const std::string& path, std::size_t max_bytes, std::strin
         }
         if (n == 0) break;
         have += static_cast<std::size_t>(n);
+        // Asked for more than the size and given exactly the size: the end, without asking again.
+        if (have == size && have < data.size()) break;
     }
     if (have > max_bytes)
         return fail(ERR_FILE_CANT_READ, "file is over the limit of " + std::to_string(max_bytes) + " bytes; not read");

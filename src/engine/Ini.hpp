@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+struct stat;
+
 namespace engine {
 
 using IniValue = std::variant<std::string, std::int64_t, double, bool>;
@@ -50,6 +52,10 @@ public:
     // Reads a file of at most `max_bytes`; a larger file is refused and leaves the contents empty.
     // `text`, when given, receives the bytes read, for a caller that edits the file as it stands.
     IniLoad load(const std::string& path, std::size_t max_bytes = kDefaultMaxBytes, std::string* text = nullptr);
+    // The same for the file `name` of the open folder `folder_fd` (or AT_FDCWD), named `path` in
+    // the messages. `opened`, when given, receives what the opened file was before it was read.
+    IniLoad load_at(int folder_fd, const char* name, const std::string& path, std::size_t max_bytes,
+                    std::string* text = nullptr, struct stat* opened = nullptr);
 
     // Section and key names are compared without regard to ASCII letter case.
     std::optional<IniValue> get(std::string_view section, std::string_view key) const;

@@ -8,13 +8,18 @@
 
 namespace engine {
 
-void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned max_threads)
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned max_threads,
+                     std::size_t run_length)
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads_wanted = std::min<std::size_t>({cores, std::max(1u, max_threads), (count + 63) / 64});
+    // Runs no longer than an eighth of each thread's share, so that the threads end together.
+    const std::size_t step = std::clamp<std::size_t>(count / (8 * std::max<std::size_t>(1, threads_wanted)), 1,
+                                                     std::max<std::size_t>(1, run_length));
     std::atomic<std::size_t> next{0};
     auto run = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+        for (std::size_t first; (first = next.fetch_add(step)) < count;)
+            for (std::size_t i = first, end = std::min(count, first + step); i < end; ++i) work(i);
     };
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads_wanted; ++t) {

@@ -197,14 +197,22 @@ SongListing SongCache::listing(std::size_t place) const
     return l;
 }
 
+std::size_t SongCache::entry_size(const SongListing& l)
+{
+    return kFixedBytes + l.dir.size() + l.id.size() + l.name.size() + l.artist.size() + l.album.size();
+}
+
 void SongCache::Builder::diverge()
 {
     if (!m_same) return;
     m_same = false;
-    // The entries so far are the first m_count of the old file, one after another.
+    // Room for the header, written last, so that the file is made in this one string; then the
+    // entries so far, which are the first m_count of the old file, one after another.
+    m_payload.reserve(kHeaderBytes + m_reserve);
+    m_payload.assign(kHeaderBytes, '\0');
     if (m_count > 0) {
         const Entry& last = m_from.m_entries[m_count - 1];
-        m_payload.assign(m_from.m_bytes, kHeaderBytes, last.offset + last.length - kHeaderBytes);
+        m_payload.append(m_from.m_bytes, kHeaderBytes, last.offset + last.length - kHeaderBytes);
     }
 }
 
@@ -227,18 +235,29 @@ bool SongCache::Builder::add(const SongListing& l, const FolderIdentity& identit
     for (const std::string* f : fields) texts += f->size();
     if (texts > kMaxTextBytes) return false;
     diverge();
-    put(m_payload, std::uint32_t(kFixedBytes + texts));
-    put(m_payload, made_ns);
+    // Written in place into room made once: the file holds an entry for nearly every song.
+    const std::size_t start = m_payload.size();
+    m_payload.resize(start + kFixedBytes + texts);
+    char* at = m_payload.data() + start;
+    auto write = [&at](auto v) {
+        std::memcpy(at, &v, sizeof v);
+        at += sizeof v;
+    };
+    write(std::uint32_t(kFixedBytes + texts));
+    write(made_ns);
     for (const engine::FileIdentity& f : identity) {
-        put(m_payload, f.device);
-        put(m_payload, f.inode);
-        put(m_payload, f.size);
-        put(m_payload, f.modified_ns);
-        put(m_payload, f.changed_ns);
+        write(f.device);
+        write(f.inode);
+        write(f.size);
+        write(f.modified_ns);
+        write(f.changed_ns);
     }
-    for (int level : l.levels) put(m_payload, std::int32_t(level));
-    for (const std::string* f : fields) put(m_payload, std::uint32_t(f->size()));
-    for (const std::string* f : fields) m_payload += *f;
+    for (int level : l.levels) write(std::int32_t(level));
+    for (const std::string* f : fields) write(std::uint32_t(f->size()));
+    for (const std::string* f : fields) {
+        std::memcpy(at, f->data(), f->size());
+        at += f->size();
+    }
     ++m_count;
     return true;
 }
@@ -247,13 +266,13 @@ std::string SongCache::Builder::finish()
 {
     if (!changed()) return m_from.m_bytes;
     diverge();
-    std::string out;
-    out.reserve(kHeaderBytes + m_payload.size());
-    out.append(kMagic, sizeof kMagic);
-    put(out, kVersion);
-    put(out, std::uint32_t(m_count));
-    put(out, std::uint64_t(m_payload.size()));
-    put(out, checksum(m_payload));
-    out += m_payload;
-    return out;
+    const std::string_view entries = std::string_view(m_payload).substr(kHeaderBytes);
+    std::string header;
+    header.append(kMagic, sizeof kMagic);
+    put(header, kVersion);
+    put(header, std::uint32_t(m_count));
+    put(header, std::uint64_t(entries.size()));
+    put(header, checksum(entries));
+    m_payload.replace(0, kHeaderBytes, header);
+    return std::move(m_payload);
 }

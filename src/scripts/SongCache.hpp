@@ -50,6 +50,8 @@ public:
     class Builder {
     public:
         explicit Builder(const SongCache& from) : m_from(from) {}
+        // Room for this many bytes of entries, so that the file is not copied as it grows.
+        void reserve(std::size_t bytes) { m_reserve = bytes; }
         void keep(std::size_t place);
         // Made at `made_ns` (nanoseconds since the epoch). False, and nothing added, when the
         // texts are too long to keep.
@@ -57,7 +59,7 @@ public:
         // Whether the file would hold anything else than it does.
         bool changed() const { return !m_same || m_count != m_from.m_entries.size(); }
         std::size_t size() const { return m_count; }
-        // The whole new file: header and entries.
+        // The whole new file: header and entries. Called once, last.
         std::string finish();
 
     private:
@@ -65,8 +67,12 @@ public:
         const SongCache& m_from;
         std::string m_payload;
         std::size_t m_count = 0;
+        std::size_t m_reserve = 0;
         bool m_same = true;  // every entry so far is the one of `from` at the same place
     };
+
+    // The bytes an entry of `listing` takes in the file (Builder::add).
+    static std::size_t entry_size(const SongListing& listing);
 
     // The checksum the header carries of the entries.
     static std::uint64_t checksum(std::string_view entries);

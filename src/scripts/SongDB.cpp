@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -34,7 +36,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <unordered_map>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -94,6 +97,38 @@ std::string SongDB::set_folder(const std::string& setlist) const
     return m_vars.user_path_root + "/songs";
 }
 
+namespace {
+
+// Sorts names by byte order; a long list in four parts on as many threads, then merged.
+void sort_names(std::vector<std::string>& names)
+{
+    constexpr std::size_t kParts = 4;
+    if (names.size() < 16384) {
+        std::sort(names.begin(), names.end());
+        return;
+    }
+    std::array<std::vector<std::string>::iterator, kParts + 1> bounds;
+    for (std::size_t p = 0; p <= kParts; ++p) bounds[p] = names.begin() + std::ptrdiff_t(names.size() * p / kParts);
+    std::vector<std::thread> helpers;
+    std::size_t done_here = 0;  // parts this thread sorts, from the last one down, when no thread is left
+    for (std::size_t p = 1; p < kParts; ++p) {
+        try {
+            helpers.emplace_back([&bounds, p] { std::sort(bounds[p], bounds[p + 1]); });
+        } catch (const std::system_error&) {
+            done_here = kParts - p;
+            break;
+        }
+    }
+    std::sort(bounds[0], bounds[1]);
+    for (std::size_t p = kParts - done_here; p < kParts; ++p) std::sort(bounds[p], bounds[p + 1]);
+    for (std::thread& t : helpers) t.join();
+    std::inplace_merge(bounds[0], bounds[1], bounds[2]);
+    std::inplace_merge(bounds[2], bounds[3], bounds[4]);
+    std::inplace_merge(bounds[0], bounds[2], bounds[4]);
+}
+
+}  // namespace
+
 std::vector<std::string> SongDB::get_dirs(const std::string& path) const
 {
     std::vector<std::string> out;
@@ -117,7 +152,7 @@ std::vector<std::string> SongDB::get_dirs(const std::string& path) const
         if (folder) out.emplace_back(name);
     }
     ::closedir(dir);
-    std::sort(out.begin(), out.end());
+    sort_names(out);
     return out;
 }
 
@@ -138,9 +173,9 @@ std::vector<std::string> SongDB::get_files(const std::string& path) const
 namespace {
 
 // Reads a song.ini from the resources or from a file. What cannot be read is told in the result's
-// message, and on the console when `print` is set. `bytes` receives what a file held.
+// message, and on the console when `print` is set.
 engine::IniLoad read_song_ini(const engine::Resources* resources, const std::string& path, engine::IniFile& ini,
-                              bool print = true, std::string* bytes = nullptr)
+                              bool print = true)
 {
     engine::IniLoad load;
     if (is_resource_path(path)) {
@@ -155,7 +190,7 @@ engine::IniLoad read_song_ini(const engine::Resources* resources, const std::str
             load.message = path + ": cannot be read";
         }
     } else {
-        load = ini.load(path, SongDB::kMaxSongIniBytes, bytes);
+        load = ini.load(path, SongDB::kMaxSongIniBytes);
     }
     if (print && !load.message.empty()) engine::print_line(load.message);
     return load;
@@ -204,12 +239,13 @@ struct FolderScan {
     bool usable = true;
     std::vector<std::string> missing;  // required files the folder lacks
     std::string id;
-    SongListing listing;                                // without id and dir, filled in listing order
+    SongListing listing;
     OrderedJson entry;                                  // the folder's entry in the scan table
     std::optional<Json> fresh;                          // a progress record, when the table had none for the id
     std::vector<std::string> lines;                     // console lines, in order
     std::vector<SkippedFolder> notes;                   // what the report says of the folder, in order
     std::optional<engine::FileReplacement> write_back;  // the song.ini with its new id
+    std::size_t id_hash = 0;                            // of `id`, for the in-order part's index
     std::size_t cached = SIZE_MAX;                      // the cache entry that stood for the folder
     std::unique_ptr<FolderIdentity> identity;           // what was read, for a folder that read clean
 };
@@ -246,18 +282,68 @@ private:
 struct ChartCheck {
     bool unreadable = false;
     bool too_large = false;
-    std::string loss;  // what could not be read; empty when it was read whole
+    std::string loss;               // what could not be read; empty when it was read whole
+    std::optional<struct stat> st;  // the file that was opened, before it was read
 };
 
-// The required files a folder lacks, from one listing of it.
-std::vector<std::string> missing_required(const std::string& dir_path)
+// A song folder opened once, so that its listing and its files are found from it rather than
+// from the whole path each time. Closed when it goes.
+class OpenFolder {
+public:
+    OpenFolder(int from, const char* name) : m_fd(::openat(from, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::fstat(m_fd, &m_st) == 0) m_seen = true;
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    int fd() const { return m_fd; }
+    // What the folder was when it was opened, before it was listed; none when that is unknown.
+    const struct stat* st() const { return m_seen ? &m_st : nullptr; }
+
+private:
+    int m_fd;
+    bool m_seen = false;
+    struct stat m_st {};
+};
+
+// The required files a folder lacks, from one listing of it, which ends once all are seen.
+std::vector<std::string> missing_required(int folder_fd)
 {
     std::array<bool, SongDB::kRequiredFiles.size()> found{};
-    if (DIR* dir = ::opendir(dir_path.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            for (std::size_t k = 0; k < found.size(); ++k)
-                if (std::strcmp(entry->d_name, SongDB::kRequiredFiles[k]) == 0) found[k] = true;
-        ::closedir(dir);
+    std::size_t left = found.size();
+    auto see = [&](const char* name) {
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (!found[k] && std::strcmp(name, SongDB::kRequiredFiles[k]) == 0) {
+                found[k] = true;
+                --left;
+            }
+    };
+    if (folder_fd >= 0) {
+#ifdef __GLIBC__
+        // Read straight into a buffer of this thread, sparing the directory stream's own.
+        alignas(struct dirent64) char buffer[8192];
+        for (ssize_t n; left > 0 && (n = ::getdents64(folder_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n && left > 0;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                see(entry->d_name);
+                at += entry->d_reclen;
+            }
+#else
+        const int copy = ::dup(folder_fd);
+        if (DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr) {
+            while (left > 0)
+                if (const dirent* entry = ::readdir(dir)) see(entry->d_name);
+                else break;
+            ::closedir(dir);
+        } else if (copy >= 0) {
+            ::close(copy);
+        }
+#endif
     }
     std::vector<std::string> missing;
     for (std::size_t k = 0; k < found.size(); ++k)
@@ -265,36 +351,39 @@ std::vector<std::string> missing_required(const std::string& dir_path)
     return missing;
 }
 
-// Reads a custom song's chart as the live will, to tell the player now rather than at the live.
-ChartCheck check_chart(const std::string& path)
+// Reads a custom song's chart, the file `name` of the open folder `folder_fd`, as the live will,
+// to tell the player now rather than at the live.
+ChartCheck check_chart(int folder_fd, const char* name)
 {
     ChartCheck check;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(folder_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
         check.unreadable = true;
         return check;
     }
+    check.st = st;
     if (static_cast<std::uintmax_t>(st.st_size) > SongDB::kMaxChartBytes) {
         ::close(fd);
         check.too_large = true;
         return check;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     std::size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    while (have < size) {
+        const ssize_t n = ::read(fd, bytes.get() + have, size - have);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         have += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (have != bytes.size()) {
+    if (have != size) {
         check.unreadable = true;
         return check;
     }
-    const MidiChart chart = parse_midi(bytes, false, MidiNoteSet::none());
+    const MidiChart chart = parse_midi({bytes.get(), size}, false, MidiNoteSet::none());
     if (!chart.complete) check.loss = chart.first_loss;
     return check;
 }
@@ -393,6 +482,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     // Folders are examined and their song.ini read on a few threads (the packaged resources, on
     // the calling thread only); what is left below is putting the results in listing order.
     FolderScans scans(dirs.size());
+    std::atomic<std::size_t> new_cache_bytes{0};  // what the cache entries of the folders read take
     auto read_folder = [&](std::size_t i) {
         FolderScan& scan = scans.make(i);
         const std::string& dir = dirs[i];
@@ -402,34 +492,48 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         };
         ChartCheck chart;
         std::optional<FolderIdentity> identity;
+        std::optional<OpenFolder> opened;
+        engine::IniFile ini;
+        std::string text;  // a custom song.ini as the player wrote it, for the write-back
+        const std::string ini_path = dir_path + "/song.ini";
+        engine::IniLoad load;
         if (!live) {
-            // The identities come before any reading, so that a change made while the folder is
-            // read shows as a later change next time.
             const int from = songs_fd >= 0 ? songs_fd : AT_FDCWD;
             const std::string base = songs_fd >= 0 ? dir : dir_path;
-            auto folder_id = engine::entry_identity_at(from, base.c_str());
-            auto ini_id = folder_id ? engine::entry_identity_at(from, (base + "/song.ini").c_str()) : std::nullopt;
-            auto chart_id = ini_id ? engine::entry_identity_at(from, (base + "/notes.mid").c_str()) : std::nullopt;
-            if (chart_id) identity = FolderIdentity{*folder_id, *ini_id, *chart_id};
-            if (auto place = identity ? cache.find(dir) : std::nullopt; place && cache.matches(*place, *identity)) {
-                scan.cached = *place;
-                scan.listing = cache.listing(*place);
-                scan.id = scan.listing.id;
-                scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
-                if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
-                return;
+            if (const std::optional<std::size_t> place = cache.find(dir)) {
+                // The identities come before any reading, so that a change made while the folder
+                // is read shows as a later change next time.
+                auto folder_id = engine::entry_identity_at(from, base.c_str());
+                auto ini_id = folder_id ? engine::entry_identity_at(from, (base + "/song.ini").c_str()) : std::nullopt;
+                auto chart_id = ini_id ? engine::entry_identity_at(from, (base + "/notes.mid").c_str()) : std::nullopt;
+                if (chart_id && cache.matches(*place, FolderIdentity{*folder_id, *ini_id, *chart_id})) {
+                    scan.cached = *place;
+                    scan.listing = cache.listing(*place);
+                    scan.id = scan.listing.id;
+                    scan.id_hash = std::hash<std::string_view>{}(scan.id);
+                    scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
+                    if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
+                    return;
+                }
             }
-            scan.missing = missing_required(dir_path);
+            // A folder that is read is opened once and its files found from it. Each identity is
+            // what was opened, taken before it is read, for the same reason as above.
+            opened.emplace(from, base.c_str());
+            scan.missing = missing_required(opened->fd());
             if (!scan.missing.empty()) {
                 scan.usable = false;
                 return;
             }
-            chart = check_chart(dir_path + "/notes.mid");
+            chart = check_chart(opened->fd(), "notes.mid");
+            struct stat ini_st {};
+            load = ini.load_at(opened->fd(), "song.ini", ini_path, kMaxSongIniBytes, &text, &ini_st);
+            if (opened->st() && chart.st && load.error == engine::OK)
+                identity = FolderIdentity{engine::identity_of(*opened->st()), engine::identity_of(ini_st),
+                                          engine::identity_of(*chart.st)};
+            opened.reset();
+        } else {
+            load = read_song_ini(m_resources, ini_path, ini, false);
         }
-        const std::string ini_path = dir_path + "/song.ini";
-        engine::IniFile ini;
-        std::string text;  // a custom song.ini as the player wrote it, for the write-back
-        const engine::IniLoad load = read_song_ini(m_resources, ini_path, ini, false, live ? nullptr : &text);
         if (!load.message.empty()) scan.lines.push_back(load.message);
         SongListing& l = scan.listing;
         l.name = ini.get_string("song", "name", "Unknown");
@@ -471,11 +575,16 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         }
         scan.entry = {{"name_dir", dir}, {"name", l.name}};
         if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
+        l.id = scan.id;
+        l.dir = dir;
+        scan.id_hash = std::hash<std::string_view>{}(scan.id);
+        if (scan.identity) new_cache_bytes += SongCache::entry_size(l);
     };
     if (live) {
         for (std::size_t i = 0; i < dirs.size(); ++i) read_folder(i);
     } else {
-        engine::run_in_parallel(dirs.size(), read_folder);
+        // In runs of neighbouring folders, which the file system keeps near one another.
+        engine::run_in_parallel(dirs.size(), read_folder, 8, 64);
     }
     if (songs_fd >= 0) ::close(songs_fd);
 
@@ -501,12 +610,13 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     }
 
     // The scan table is an ordered map whose lookups are linear, so entries are collected with a
-    // side index and put in once, in listing order. The index looks at the entries' own keys,
-    // which stay in place: the vector never grows past what is reserved.
+    // side index and put in once, in listing order. The index holds each id's place in `entries`
+    // plus one (0 for none), found by open addressing from the hashes the workers made; it never
+    // fills, having room for twice as many ids as there are folders.
     std::vector<std::pair<std::string, OrderedJson>> entries;
-    std::unordered_map<std::string_view, std::size_t> position;
     entries.reserve(dirs.size());
-    position.reserve(dirs.size());
+    std::vector<std::uint32_t> position(std::bit_ceil(2 * dirs.size() + 2));
+    const std::size_t position_mask = position.size() - 1;
     std::vector<SongListing> listings;
     listings.reserve(dirs.size());
 
@@ -516,6 +626,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     std::vector<std::string> write_back_dirs;
     std::vector<std::string> console;
     SongCache::Builder next_cache(cache);
+    next_cache.reserve(cache.bytes().size() + new_cache_bytes.load());
 
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         FolderScan& scan = scans[i];
@@ -529,22 +640,23 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         }
 
         SongListing& listing = scan.listing;
-        listing.id = scan.id;
-        listing.dir = dir;
         if (scan.cached != SIZE_MAX) next_cache.keep(scan.cached);
         else if (scan.identity) next_cache.add(listing, *scan.identity, scan_ns);
-        auto at = position.find(scan.id);
-        if (at == position.end()) {
+        std::size_t slot = scan.id_hash & position_mask;
+        while (position[slot] != 0 && entries[position[slot] - 1].first != scan.id) slot = (slot + 1) & position_mask;
+        if (position[slot] == 0) {
             entries.emplace_back(scan.id, std::move(scan.entry));
-            position.emplace(entries.back().first, entries.size() - 1);
+            position[slot] = static_cast<std::uint32_t>(entries.size());
             listings.push_back(std::move(listing));
         } else {
-            if (!live) skip(listings[at->second].dir, false, "SKIPPED_SAME_ID", {dir});
-            entries[at->second].second = std::move(scan.entry);
-            listings[at->second] = std::move(listing);
+            const std::size_t at = position[slot] - 1;
+            if (!live) skip(listings[at].dir, false, "SKIPPED_SAME_ID", {dir});
+            entries[at].second = std::move(scan.entry);
+            listings[at] = std::move(listing);
         }
 
-        if (progress) {
+        // A record the table held before the scan is there still; only the others are looked up.
+        if (progress && !(scan.fresh == std::nullopt && progress == known)) {
             auto [record, added] = progress->get_ref<Json::object_t&>().try_emplace(scan.id);
             if (added) {
                 console.push_back(scan.id + " no esta en dic (songdb)");
@@ -568,7 +680,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
     OrderedJson table = OrderedJson::object();
     auto& items = table.get_ref<OrderedJson::object_t&>();
     items.reserve(entries.size());
-    position.clear();
+    std::vector<std::uint32_t>().swap(position);
     for (auto& [id, entry] : entries) items.emplace_back(std::move(id), std::move(entry));
     std::vector<std::pair<std::string, OrderedJson>>().swap(entries);
     m_vars.scanned_songs[setlist] = std::move(table);
