@@ -309,8 +309,9 @@ BENCHMARK(BM_ScanHundredThousandWarmCache)
     ->UseRealTime();
 
 // The floor of the same scan: list the songs folder, list each song folder and read its song.ini,
-// on 8 threads (as the scan) and on one.
-void floor_scan(benchmark::State& state, unsigned threads)
+// on 8 threads (as the scan) and on one. With `charts`, each notes.mid is read as well, as the
+// first scan of a folder does to report a damaged chart.
+void floor_scan(benchmark::State& state, unsigned threads, bool charts = false)
 {
     quiet();
     Library lib(kManySongs);
@@ -318,15 +319,19 @@ void floor_scan(benchmark::State& state, unsigned threads)
     const std::string root = lib.songs->songs_dir().string();
     std::vector<std::string> dirs;
     for (int i = 0; i < kManySongs; ++i) dirs.push_back(root + "/" + folder_name(i));
+    auto read_all = [](const std::string& path, std::size_t& bytes) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) bytes += std::size_t(n);
+        if (fd >= 0) close(fd);
+    };
     auto visit = [&](const std::string& d, std::size_t& bytes) {
         if (DIR* dir = opendir(d.c_str())) {
             while (readdir(dir)) {}
             closedir(dir);
         }
-        const int fd = open((d + "/song.ini").c_str(), O_RDONLY | O_CLOEXEC);
-        char buf[4096];
-        for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) bytes += std::size_t(n);
-        if (fd >= 0) close(fd);
+        read_all(d + "/song.ini", bytes);
+        if (charts) read_all(d + "/notes.mid", bytes);
     };
     for (auto _ : state) {
         if (DIR* top = opendir(root.c_str())) {
@@ -344,12 +349,24 @@ void floor_scan(benchmark::State& state, unsigned threads)
 }
 void BM_Floor_HundredThousandEightThreads(benchmark::State& state) { floor_scan(state, 8); }
 void BM_Floor_HundredThousandOneThread(benchmark::State& state) { floor_scan(state, 1); }
+void BM_Floor_HundredThousandWithChartsEightThreads(benchmark::State& state) { floor_scan(state, 8, true); }
+void BM_Floor_HundredThousandWithChartsOneThread(benchmark::State& state) { floor_scan(state, 1, true); }
 BENCHMARK(BM_Floor_HundredThousandEightThreads)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_Floor_HundredThousandOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Floor_HundredThousandWithChartsEightThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Floor_HundredThousandWithChartsOneThread)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->MeasureProcessCPUTime()
