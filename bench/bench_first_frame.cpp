@@ -1,7 +1,8 @@
 // Start to first frame in a real window: wall time of a launch of the game that quits on its first
 // frame, with the fullscreen setting on (the default), off, and overridden by --windowed, beside
-// the floor of a launch of a minimal SDL2 program that opens a window and presents one frame.
-// Target: every launch within 1.3 times the floor. Needs a display: run it under
+// the floor of a launch of a minimal SDL2 program that opens a window and presents one frame, and of
+// the same program drawing what the game's first frame draws. Target: every launch within 1.3 times
+// the minimal window. Needs a display: run it under
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench_first_frame
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -24,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int minimal_window(bool fullscreen)
+// With `textured`, the frame also holds what the game's first frame draws: a blended black quad
+// over the stage and one small blended picture (the version line), so the graphics driver builds
+// the same kinds of shaders.
+int minimal_window(bool fullscreen, bool textured)
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
     SDL_Window* w = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
@@ -35,6 +39,21 @@ int minimal_window(bool fullscreen)
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
+    if (textured) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        const SDL_FRect stage{0, 0, 1280, 720};
+        SDL_RenderFillRectF(r, &stage);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 149, 21, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return 1;
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 160));
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+        SDL_FreeSurface(s);
+        if (!t) return 1;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        const SDL_FRect at{1100, 690, 149, 21};
+        SDL_RenderCopyExF(r, t, nullptr, &at, 0, nullptr, SDL_FLIP_NONE);
+        SDL_DestroyTexture(t);
+    }
     SDL_RenderPresent(r);
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(w);
@@ -85,14 +104,17 @@ double launch(const std::vector<std::string>& args, const fs::path& home)
     return ok ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
-void run(benchmark::State& state, const char* fullscreen, bool windowed_flag, bool floor)
+enum class Launch { Game, Floor, TexturedFloor };
+
+void run(benchmark::State& state, const char* fullscreen, bool windowed_flag, Launch what)
 {
     if (!std::getenv("DISPLAY")) return state.SkipWithError("no display: run under xvfb-run");
     Home home(fullscreen);
     std::vector<std::string> args;
-    if (floor) {
+    if (what != Launch::Game) {
         args = {(self_dir() / "bench_first_frame").string(),
-                std::string("--minimal-window") + (std::string(fullscreen) == "true" ? "=fullscreen" : "")};
+                std::string("--minimal-window") + (what == Launch::TexturedFloor ? "=textured" : "") +
+                    (std::string(fullscreen) == "true" ? "=fullscreen" : "")};
     } else {
         args = {(self_dir() / "encore").string(), "--script", (home.dir / "quit.txt").string()};
         if (windowed_flag) args.push_back("--windowed");
@@ -104,15 +126,17 @@ void run(benchmark::State& state, const char* fullscreen, bool windowed_flag, bo
     }
 }
 
-void BM_Floor_MinimalSdlWindow(benchmark::State& s) { run(s, "false", false, true); }
-void BM_Floor_MinimalSdlFullscreenWindow(benchmark::State& s) { run(s, "true", false, true); }
-void BM_FirstFrame_FullscreenSetting(benchmark::State& s) { run(s, "true", false, false); }
-void BM_FirstFrame_WindowedSetting(benchmark::State& s) { run(s, "false", false, false); }
-void BM_FirstFrame_WindowedFlag(benchmark::State& s) { run(s, "true", true, false); }
+void BM_Floor_MinimalSdlWindow(benchmark::State& s) { run(s, "false", false, Launch::Floor); }
+void BM_Floor_MinimalSdlWindowDrawingAPicture(benchmark::State& s) { run(s, "false", false, Launch::TexturedFloor); }
+void BM_Floor_MinimalSdlFullscreenWindow(benchmark::State& s) { run(s, "true", false, Launch::Floor); }
+void BM_FirstFrame_FullscreenSetting(benchmark::State& s) { run(s, "true", false, Launch::Game); }
+void BM_FirstFrame_WindowedSetting(benchmark::State& s) { run(s, "false", false, Launch::Game); }
+void BM_FirstFrame_WindowedFlag(benchmark::State& s) { run(s, "true", true, Launch::Game); }
 
 #define ENCORE_LAUNCH_BENCH(name)                                                                                      \
     BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7)->Repetitions(3)
 ENCORE_LAUNCH_BENCH(BM_Floor_MinimalSdlWindow);
+ENCORE_LAUNCH_BENCH(BM_Floor_MinimalSdlWindowDrawingAPicture);
 ENCORE_LAUNCH_BENCH(BM_Floor_MinimalSdlFullscreenWindow);
 ENCORE_LAUNCH_BENCH(BM_FirstFrame_FullscreenSetting);
 ENCORE_LAUNCH_BENCH(BM_FirstFrame_WindowedSetting);
@@ -122,8 +146,10 @@ ENCORE_LAUNCH_BENCH(BM_FirstFrame_WindowedFlag);
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string(argv[1]).starts_with("--minimal-window"))
-        return minimal_window(std::string(argv[1]) == "--minimal-window=fullscreen");
+    if (argc == 2 && std::string(argv[1]).starts_with("--minimal-window")) {
+        const std::string mode = argv[1];
+        return minimal_window(mode.ends_with("=fullscreen"), mode.find("=textured") != std::string::npos);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
