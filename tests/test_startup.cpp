@@ -668,14 +668,8 @@ TEST_F(GameFixture, TheWindowGetsItsIconAfterItsFirstFrame)
     engine::AppOptions ao;
     ao.software_renderer = true;
     ao.fps = 240;
-    app = std::make_unique<engine::App>(ao);
-    ASSERT_TRUE(app->init());
-    GameOptions go;
-    go.config_dir_override = (dir / "config").string();
-    go.documents_override = (dir / "Documents").string();
-    go.locale_override = "en_US";
-    game = std::make_unique<Game>(*app, go);
-    ASSERT_TRUE(game->init());
+    boot_app(ao);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(game->window_icon_set());
     app->step_frame();
     EXPECT_TRUE(game->window_icon_set());

@@ -45,6 +45,11 @@ protected:
         engine::AppOptions ao;
         ao.headless = true;
         ao.fps = 60;
+        boot_app(ao, configure);
+    }
+    // Boots the game on an app made with `ao`.
+    void boot_app(const engine::AppOptions& ao, const std::function<void(GameOptions&)>& configure = {})
+    {
         app = std::make_unique<engine::App>(ao);
         ASSERT_TRUE(app->init());
         GameOptions go;

@@ -85,15 +85,8 @@ protected:
         engine::AppOptions ao;
         ao.headless = true;
         ao.fps = o.fps;
-        app = std::make_unique<engine::App>(ao);
-        ASSERT_TRUE(app->init());
-        GameOptions go;
-        go.config_dir_override = (dir / "config").string();
-        go.documents_override = (dir / "Documents").string();
-        go.locale_override = "en_US";
-        go.os_override = o.os;
-        game = std::make_unique<Game>(*app, go);
-        ASSERT_TRUE(game->init());
+        boot_app(ao, [&](GameOptions& go) { go.os_override = o.os; });
+        if (HasFatalFailure()) return;
         app->add_step(engine::FrameStep::InputStandIn, [this](double) { pump(); });
     }
 
