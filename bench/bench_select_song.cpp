@@ -11,6 +11,7 @@
 #include "engine/Console.hpp"
 #include "engine/Error.hpp"
 #include "screens/SelectSongScr.hpp"
+#include "scripts/Audio.hpp"
 #include "scripts/SaveData.hpp"
 #include "scripts/SongCache.hpp"
 #include "scripts/SongDB.hpp"
@@ -40,6 +41,11 @@ Run boot(const fs::path& home)
 {
     Run run = bench_support::boot_headless_game(home, "en_US");
     if (!run.game) return {};
+    // The sounds are read and decoded on a worker; a cue played waits for them, so that their
+    // memory is not counted in what the list is measured to hold.
+    const std::string& cue = Audio::cue_names().front();
+    run.game->audio->play_sfx(cue);
+    run.game->audio->stop_sfx(cue);
     SaveData save(run.game->vars, &run.game->resources);
     if (save.check_data() == engine::ERR_FILE_NOT_FOUND) save.make_savedata("Bench");
     else save.load_savedata();
