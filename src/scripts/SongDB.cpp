@@ -36,8 +36,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -109,19 +107,8 @@ void sort_names(std::vector<std::string>& names)
     }
     std::array<std::vector<std::string>::iterator, kParts + 1> bounds;
     for (std::size_t p = 0; p <= kParts; ++p) bounds[p] = names.begin() + std::ptrdiff_t(names.size() * p / kParts);
-    std::vector<std::thread> helpers;
-    std::size_t done_here = 0;  // parts this thread sorts, from the last one down, when no thread is left
-    for (std::size_t p = 1; p < kParts; ++p) {
-        try {
-            helpers.emplace_back([&bounds, p] { std::sort(bounds[p], bounds[p + 1]); });
-        } catch (const std::system_error&) {
-            done_here = kParts - p;
-            break;
-        }
-    }
-    std::sort(bounds[0], bounds[1]);
-    for (std::size_t p = kParts - done_here; p < kParts; ++p) std::sort(bounds[p], bounds[p + 1]);
-    for (std::thread& t : helpers) t.join();
+    engine::run_in_parallel(
+        kParts, [&](std::size_t p) { std::sort(bounds[p], bounds[p + 1]); }, kParts, 1, 1);
     std::inplace_merge(bounds[0], bounds[1], bounds[2]);
     std::inplace_merge(bounds[2], bounds[3], bounds[4]);
     std::inplace_merge(bounds[0], bounds[2], bounds[4]);
