@@ -477,6 +477,12 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
         auto note = [&](std::string reason, std::vector<std::string> values = {}) {
             scan.notes.push_back({dir, true, std::move(reason), std::move(values)});
         };
+        // What every listed folder gets, whether it was read or taken from the cache.
+        auto list = [&] {
+            scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
+            if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
+            scan.id_hash = std::hash<std::string_view>{}(scan.id);
+        };
         ChartCheck chart;
         std::optional<FolderIdentity> identity;
         std::optional<OpenFolder> opened;
@@ -497,9 +503,7 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
                     scan.cached = *place;
                     scan.listing = cache.listing(*place);
                     scan.id = scan.listing.id;
-                    scan.id_hash = std::hash<std::string_view>{}(scan.id);
-                    scan.entry = {{"name_dir", dir}, {"name", scan.listing.name}};
-                    if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
+                    list();
                     return;
                 }
             }
@@ -560,11 +564,9 @@ std::variant<int, std::string> SongDB::read_songs(std::string setlist)
                 note("SKIPPED_ID_PART");
             }
         }
-        scan.entry = {{"name_dir", dir}, {"name", l.name}};
-        if (!known || !known->contains(scan.id)) scan.fresh = Vars::new_progress_record();
         l.id = scan.id;
         l.dir = dir;
-        scan.id_hash = std::hash<std::string_view>{}(scan.id);
+        list();
         if (scan.identity) new_cache_bytes += SongCache::entry_size(l);
     };
     if (live) {
